@@ -1,0 +1,19 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace tolvex::jet {
+
+// Connection strings of the form  Key=Value;Key=Value. A value that holds
+// ';', '=', quotes or outer blanks is written in double quotes, inner double
+// quotes doubled, so no text can add or change an attribute.
+std::string quoteConnectionValue(std::string_view value);
+std::string buildConnectionString(std::string_view provider, std::string_view dataSource);
+
+// Keys are returned lower-cased and trimmed. Throws tolvex::Failure on a
+// malformed string (an unterminated quote, say).
+std::map<std::string, std::string> parseConnectionString(std::string_view text);
+
+} // namespace tolvex::jet

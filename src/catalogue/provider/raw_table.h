@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvex::jet {
+
+// How a column of a Jet table stores its values.
+enum class ColumnType { Boolean, Integer, Real, Text, Binary };
+
+struct ColumnInfo
+{
+    std::string name;   // UTF-8, as stored in the file
+    ColumnType type;
+};
+
+// One value of a row as read from the file. Text is UTF-8 and stays valid only
+// during the RowSink::row() call that received it. Yes/No values come as
+// Integer -1 (set) or 0.
+struct RawValue
+{
+    enum class Kind : std::uint8_t { Null, Integer, Real, Text };
+    Kind kind = Kind::Null;
+    std::int64_t integer = 0;
+    double real = 0.0;
+    std::string_view text;
+};
+
+// Receives a table's rows in stored order.
+class RowSink
+{
+public:
+    virtual ~RowSink() = default;
+    virtual void columns(const std::vector<ColumnInfo> &columns) = 0;
+    virtual void row(const std::vector<RawValue> &values) = 0;
+};
+
+// Reads every row of one user table of a Jet/ACE file, in stored order.
+// Throws tolvex::Failure, with the file (and the table) named in a Spanish
+// description, when the file cannot be read, the table does not exist
+// (errors::NoSuchTable) or fewer rows arrive than the table declares.
+void readTable(const std::string &path, const std::string &table, RowSink &sink);
+
+} // namespace tolvex::jet

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+#include "controls/twips.h"
+
+class Host;
+class QMenu;
+
+// A top-level window with the host properties the routines use, sizes and
+// positions in twips: caption, outer size and position, client size, window
+// state and mouse pointer, popup menus. Raises Activate and Resize.
+class FormWindow : public QWidget
+{
+public:
+    enum WindowStateValue { vbNormal = 0, vbMinimized = 1, vbMaximized = 2 };
+    enum MousePointerValue { vbDefault = 0, vbHourglass = 11 };
+
+    explicit FormWindow(Host &host, QWidget *parent = nullptr);
+    ~FormWindow() override;
+
+    Host &host() const { return m_host; }
+    const Twips &twips() const { return m_twips; }
+
+    QString Caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+
+    // Outer size and position (frame included), twips.
+    int Height() const;
+    int Width() const;
+    int Top() const;
+    int Left() const;
+    void setHeight(int twips);
+    void setWidth(int twips);
+    void setTop(double twips);
+    void setLeft(double twips);
+    // Client area, twips.
+    int ScaleHeight() const;
+    int ScaleWidth() const;
+    // Sets the client area (used for the design size).
+    void setClientSize(int widthTwips, int heightTwips);
+
+    int WindowState() const;
+    void setWindowState(int state);
+
+    int MousePointer() const { return m_pointer; }
+    void setMousePointer(int pointer);
+
+    // Opens the menu as a popup at the mouse position; does not block.
+    void PopupMenu(QMenu *menu);
+
+    // Called with every caption set, before it reaches the screen (tests
+    // record the sequence through it).
+    std::function<void(const QString &)> onCaption;
+
+protected:
+    virtual void Form_Activate() {}
+    virtual void Form_Resize() {}
+
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QSize frameExtra() const;
+
+    Host &m_host;
+    Twips m_twips;
+    QString m_caption;
+    int m_pointer = vbDefault;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+// Services of the desktop the window lives on. The program uses QtHost; tests
+// use a fake with scripted message-box replies, a chosen folder and screen.
+class Host
+{
+public:
+    enum MsgBoxStyle { CriticalAbortRetryIgnore = 18, ExclamationOk = 48 };
+    enum MsgBoxReply { Ok = 1, Abort = 3, Retry = 4, Ignore = 5 };
+
+    virtual ~Host() = default;
+
+    // Modal message box; returns the reply (MsgBoxReply).
+    virtual int msgBox(const QString &prompt, int style, const QString &title) = 0;
+    // Serves the pending window events, then returns.
+    virtual void yield() = 0;
+    // Folder of the running program, in native form.
+    virtual QString programFolder() const = 0;
+    // Screen size in twips (width, height).
+    virtual QSize screenTwips() const = 0;
+    // Twips per pixel on the screen, horizontally and vertically.
+    virtual double twipsPerPixelX() const = 0;
+    virtual double twipsPerPixelY() const = 0;
+    // The file name when `path` names an ordinary file (not a folder, not
+    // hidden), else the empty text.
+    virtual QString dirLookup(const QString &path) const = 0;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <vector>
+
+// The pictures of the tree and the list, numbered from 1: 1 database,
+// 2 table, 3 field, 4 field of the primary index. 16 x 16 pixels each.
+class ImageList
+{
+public:
+    enum Picture { Database = 1, Table = 2, Field = 3, KeyField = 4 };
+
+    ImageList();
+
+    int Count() const { return int(m_pictures.size()); }
+    // Throws errors::ElementNotFound for a number outside 1..Count().
+    const QPixmap &picture(int index) const;
+    const QIcon &icon(int index) const;
+
+private:
+    std::vector<QPixmap> m_pictures;
+    std::vector<QIcon> m_icons;
+};

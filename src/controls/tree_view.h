@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QTreeWidget>
+
+#include "controls/twips.h"
+
+class ImageList;
+class TreeView;
+
+// A node of a TreeView; a light handle that stays valid until the node is
+// removed (Nodes.Clear).
+class TreeNode
+{
+public:
+    TreeNode() = default;
+    explicit TreeNode(QTreeWidgetItem *item) : m_item(item) {}
+
+    bool isNull() const { return m_item == nullptr; }
+    QString Key() const;
+    QString Text() const;
+    int Image() const;
+    // Texts of the top-level ancestor down to this node, joined by "\".
+    QString FullPath() const;
+    TreeNode Parent() const;   // null for a top-level node
+    bool Expanded() const;
+    void setExpanded(bool expanded);
+    QTreeWidgetItem *item() const { return m_item; }
+
+private:
+    QTreeWidgetItem *m_item = nullptr;
+};
+
+// The tree's node collection.
+class TreeNodes
+{
+public:
+    enum Relationship { tvwFirst = 0, tvwLast = 1, tvwNext = 2, tvwPrevious = 3, tvwChild = 4 };
+
+    explicit TreeNodes(TreeView &tree) : m_tree(tree) {}
+
+    int Count() const { return int(m_byKey.size()); }
+    void Clear();
+    // Adds a node. With an empty `relative` the node is top level; with
+    // relationship tvwChild it becomes the last child of the node whose key is
+    // `relative`. Throws errors::KeyNotUnique for a key already in the tree,
+    // errors::ElementNotFound for an unknown relative, and
+    // errors::ElementNotFound for a picture number outside the image list.
+    TreeNode Add(const QString &relative, int relationship, const QString &key,
+                 const QString &text, int image);
+    TreeNode Item(const QString &key) const;   // null when absent
+
+private:
+    TreeView &m_tree;
+    QHash<QString, QTreeWidgetItem *> m_byKey;
+};
+
+// Tree view: databases and their tables. NodeClick is raised when the user
+// clicks a node (also the current one) or moves to one with the keyboard;
+// Expand and Collapse when a node opens or closes.
+class TreeView : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    TreeView(const Twips &twips, QWidget *parent = nullptr);
+
+    TreeNodes Nodes;
+
+    void setImageList(const ImageList *images) { m_images = images; }
+    const ImageList *imageList() const { return m_images; }
+
+    bool Visible() const { return !isHidden(); }
+    int Top() const;
+    int Left() const;
+    int Height() const;
+    int Width() const;
+    void setTop(int twips);
+    void setLeft(int twips);
+    void setHeight(int twips);
+    void setWidth(int twips);
+
+Q_SIGNALS:
+    void NodeClick(TreeNode node);
+    void Expand(TreeNode node);
+    void Collapse(TreeNode node);
+
+private:
+    const Twips &m_twips;
+    const ImageList *m_images = nullptr;
+};

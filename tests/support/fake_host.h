@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <functional>
+
+#include "controls/host.h"
+
+// A host for tests: message boxes answered from a script and recorded, a
+// chosen program folder, a fixed 1024 x 768 screen at 15 twips per pixel.
+class FakeHost : public Host
+{
+public:
+    struct Message
+    {
+        QString prompt;
+        int style;
+        QString title;
+    };
+
+    explicit FakeHost(QString folder = {});
+
+    // Replies given to the next message boxes, in order. When the script runs
+    // out, style 18 boxes are answered with `defaultReply` (Abort unless set)
+    // and style 48 boxes with OK.
+    QList<int> replies;
+    int defaultReply = Host::Abort;
+    QList<Message> messages;
+    // Runs at each yield, after pending events are served (re-entry tests).
+    std::function<void()> onYield;
+    int yields = 0;
+    QString folder;
+    QSize screenPixels{1024, 768};
+
+    int msgBox(const QString &prompt, int style, const QString &title) override;
+    void yield() override;
+    QString programFolder() const override { return folder; }
+    QSize screenTwips() const override;
+    double twipsPerPixelX() const override { return 15.0; }
+    double twipsPerPixelY() const override { return 15.0; }
+    QString dirLookup(const QString &path) const override;
+};
