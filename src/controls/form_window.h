@@ -65,9 +65,15 @@ protected:
 
 private:
     QSize frameExtra() const;
+    // Runs Form_Resize; a resize it causes itself runs it once more after it
+    // returns instead of inside it.
+    void raiseResize();
 
     Host &m_host;
     Twips m_twips;
     QString m_caption;
     int m_pointer = vbDefault;
+    bool m_inResize = false;
+    bool m_resizeAgain = false;
+    bool m_inActivate = false;
 };

@@ -29,8 +29,8 @@ public:
     bool aborted() const { return m_aborted; }
 
 private:
-    // Shows the dialog for the current exception; returns the reply.
-    int report();
+    // Shows the dialog for a failure; returns the reply.
+    int report(qint32 number, const QString &description);
 
     Host &m_host;
     QString m_prefix;

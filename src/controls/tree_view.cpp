@@ -1,1 +1,182 @@
-// (to be written)
+#include "controls/tree_view.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStringList>
+#include <algorithm>
+
+#include "common/failure.h"
+#include "controls/image_list.h"
+
+namespace {
+
+constexpr int KeyRole = Qt::UserRole;
+constexpr int ImageRole = Qt::UserRole + 1;
+
+[[noreturn]] void notFound()
+{
+    throw tolvex::Failure(tolvex::errors::ElementNotFound, "No se encuentra el elemento");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TreeNode
+
+QString TreeNode::Key() const
+{
+    return m_item ? m_item->data(0, KeyRole).toString() : QString();
+}
+
+QString TreeNode::Text() const
+{
+    return m_item ? m_item->text(0) : QString();
+}
+
+int TreeNode::Image() const
+{
+    return m_item ? m_item->data(0, ImageRole).toInt() : 0;
+}
+
+QString TreeNode::FullPath() const
+{
+    QStringList texts;
+    for (const QTreeWidgetItem *it = m_item; it != nullptr; it = it->parent())
+        texts.prepend(it->text(0));
+    return texts.join(QLatin1Char('\\'));
+}
+
+TreeNode TreeNode::Parent() const
+{
+    return TreeNode(m_item ? m_item->parent() : nullptr);
+}
+
+bool TreeNode::Expanded() const
+{
+    return m_item && m_item->isExpanded();
+}
+
+void TreeNode::setExpanded(bool expanded)
+{
+    if (m_item)
+        m_item->setExpanded(expanded);
+}
+
+// ---------------------------------------------------------------------------
+// TreeNodes
+
+void TreeNodes::Clear()
+{
+    m_byKey.clear();
+    m_count = 0;
+    m_tree.clear();
+}
+
+TreeNode TreeNodes::Add(const QString &relative, int relationship, const QString &key,
+                        const QString &text, int image)
+{
+    if (relationship < tvwFirst || relationship > tvwChild)
+        throw tolvex::Failure(tolvex::errors::InvalidPropertyValue, "El valor de la propiedad no es válido");
+
+    QTreeWidgetItem *anchor = nullptr;
+    if (!relative.isEmpty()) {
+        anchor = m_byKey.value(relative);
+        if (anchor == nullptr)
+            notFound();
+    }
+    if (!key.isEmpty() && m_byKey.contains(key))
+        throw tolvex::Failure(tolvex::errors::KeyNotUnique, "La clave no es única en la colección");
+    if (image < 0 || (image > 0 && (m_tree.imageList() == nullptr || image > m_tree.imageList()->Count())))
+        notFound();
+
+    auto *item = new QTreeWidgetItem;
+    item->setText(0, text);
+    item->setData(0, KeyRole, key);
+    item->setData(0, ImageRole, image);
+    if (image > 0)
+        item->setIcon(0, m_tree.imageList()->icon(image));
+
+    if (anchor == nullptr) {
+        m_tree.addTopLevelItem(item);
+    } else if (relationship == tvwChild) {
+        anchor->addChild(item);
+    } else {
+        // A sibling of the relative: same parent (the tree's root for a
+        // top-level relative).
+        QTreeWidgetItem *parent = anchor->parent() ? anchor->parent() : m_tree.invisibleRootItem();
+        const int at = parent->indexOfChild(anchor);
+        switch (relationship) {
+        case tvwFirst: parent->insertChild(0, item); break;
+        case tvwLast: parent->addChild(item); break;
+        case tvwNext: parent->insertChild(at + 1, item); break;
+        case tvwPrevious: parent->insertChild(at, item); break;
+        }
+    }
+
+    if (!key.isEmpty())
+        m_byKey.insert(key, item);
+    ++m_count;
+    return TreeNode(item);
+}
+
+TreeNode TreeNodes::Item(const QString &key) const
+{
+    return TreeNode(m_byKey.value(key));
+}
+
+// ---------------------------------------------------------------------------
+// TreeView
+
+TreeView::TreeView(const Twips &twips, QWidget *parent)
+    : QTreeWidget(parent), Nodes(*this), m_twips(twips)
+{
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setIconSize(QSize(16, 16));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
+        Q_EMIT Expand(TreeNode(item));
+    });
+    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
+        Q_EMIT Collapse(TreeNode(item));
+    });
+}
+
+void TreeView::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    QTreeWidgetItem *before = currentItem();
+    QTreeWidgetItem *hit = itemAt(pos);
+    QTreeWidget::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || hit == nullptr || currentItem() != hit)
+        return;
+    // A press on the expand button beside a node (left of the node's own
+    // rectangle) opens or closes it without choosing it. Choosing the current
+    // node again, on its text or beside it, still counts as a click.
+    const bool besideNode = !visualItemRect(hit).contains(pos) && hit->childCount() > 0;
+    if (hit == before && besideNode)
+        return;
+    Q_EMIT NodeClick(TreeNode(hit));
+}
+
+void TreeView::keyPressEvent(QKeyEvent *event)
+{
+    QTreeWidgetItem *before = currentItem();
+    QTreeWidget::keyPressEvent(event);
+    QTreeWidgetItem *after = currentItem();
+    if (after != nullptr && after != before)
+        Q_EMIT NodeClick(TreeNode(after));
+}
+
+int TreeView::Top() const { return m_twips.toTwipsY(y()); }
+int TreeView::Left() const { return m_twips.toTwipsX(x()); }
+int TreeView::Height() const { return m_twips.toTwipsY(height()); }
+int TreeView::Width() const { return m_twips.toTwipsX(width()); }
+
+void TreeView::setTop(int twips) { move(x(), m_twips.toPixelsY(twips)); }
+void TreeView::setLeft(int twips) { move(m_twips.toPixelsX(twips), y()); }
+void TreeView::setHeight(int twips) { resize(width(), std::max(0, m_twips.toPixelsY(twips))); }
+void TreeView::setWidth(int twips) { resize(std::max(0, m_twips.toPixelsX(twips)), height()); }

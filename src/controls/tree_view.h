@@ -40,7 +40,7 @@ public:
 
     explicit TreeNodes(TreeView &tree) : m_tree(tree) {}
 
-    int Count() const { return int(m_byKey.size()); }
+    int Count() const { return m_count; }   // every node, with a key or without
     void Clear();
     // Adds a node. With an empty `relative` the node is top level; with
     // relationship tvwChild it becomes the last child of the node whose key is
@@ -53,7 +53,8 @@ public:
 
 private:
     TreeView &m_tree;
-    QHash<QString, QTreeWidgetItem *> m_byKey;
+    QHash<QString, QTreeWidgetItem *> m_byKey;   // nodes with a key
+    int m_count = 0;
 };
 
 // Tree view: databases and their tables. NodeClick is raised when the user
@@ -84,6 +85,10 @@ Q_SIGNALS:
     void NodeClick(TreeNode node);
     void Expand(TreeNode node);
     void Collapse(TreeNode node);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     const Twips &m_twips;

@@ -1,1 +1,8 @@
-// (to be written)
+#include "controls/twips.h"
+
+#include "controls/host.h"
+
+Twips::Twips(const Host &host)
+    : m_x(host.twipsPerPixelX()), m_y(host.twipsPerPixelY())
+{
+}

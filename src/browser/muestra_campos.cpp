@@ -1,0 +1,106 @@
+#include "main/for_bds.h"
+
+#include <optional>
+
+#include "controls/list_view.h"
+#include "controls/step_runner.h"
+#include "main/text_rules.h"
+
+namespace {
+
+// A filter passes a cell equal to it up to letter case and outer blanks. An
+// empty filter passes every cell, unless it is exact: then it passes only
+// cells that are empty once trimmed.
+bool passes(QStringView filter, bool exact, QStringView cell)
+{
+    if (filter.isEmpty() && !exact)
+        return true;
+    return trimBlanks(cell).compare(filter, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// The filters of a node come from the node itself: a database node gives its
+// own text, a table node its parent's text and its own, so names holding
+// the path separator are matched whole.
+void ForBds::FiltrosDeNodo(const TreeNode &node)
+{
+    NomTab.clear();
+    NomBas.clear();
+    const TreeNode parent = node.Parent();
+    if (parent.isNull()) {
+        NomBas = node.Text();
+    } else {
+        NomBas = parent.Text();
+        NomTab = node.Text();
+    }
+}
+
+void ForBds::Tw1_NodeClick(const TreeNode &node)
+{
+    FiltrosDeNodo(node);
+    // A node always names its database, even an empty one; a table node its table.
+    MuestraCampos(NomBas, NomTab, true, !node.Parent().isNull());
+}
+
+void ForBds::Tw1_Expand(const TreeNode &node)
+{
+    Tw1_NodeClick(node);
+}
+
+void ForBds::Tw1_Collapse(const TreeNode &node)
+{
+    Tw1_NodeClick(node);
+}
+
+// Fills the list with the cache rows that pass the database and table filters.
+bool ForBds::MuestraCampos(const QString &Base, const QString &Tabla, bool BaseExacta, bool TablaExacta)
+{
+    bool result = false;
+    StepRunner s(host(), QStringLiteral("Ocurrió un error: "), Resp);
+
+    bool hasItems = false;
+    if (!s.test([&] { return Lw1->ListItems.Count() >= 1; }, hasItems))
+        return result;
+    if (hasItems && !s.step([&] { Lw1->ListItems.Clear(); }))
+        return result;
+    if (!s.step([&] { Lw1->setVisible(false); }))
+        return result;
+
+    const QStringView base = trimBlanks(Base);
+    const QStringView tabla = trimBlanks(Tabla);
+    qint64 last = 0;
+    if (!s.step([&] { last = qint64(MhDat.Rows()) - 1; }))
+        return result;
+    // The row number is the fill's own: the structure load may be yielding
+    // with its own row counter in Fila.
+    for (qint64 r = 1; r <= last; ++r) {
+        const int row = int(r);
+        bool inBase = false;
+        bool inTable = false;
+        if (!s.test([&] { return passes(base, BaseExacta, MhDat.TextMatrix(row, 0)); }, inBase))
+            return result;
+        if (!s.test([&] { return passes(tabla, TablaExacta, MhDat.TextMatrix(row, 1)); }, inTable))
+            return result;
+        if (!inBase || !inTable)
+            continue;
+        std::optional<ListItem> item;
+        if (!s.step([&] { item.emplace(Lw1->ListItems.Add(MhDat.TextMatrix(row, 2))); })
+            || !s.step([&] { item->setToolTipText(MhDat.TextMatrix(row, 3)); }))
+            return result;
+        for (int i = 1; i <= 9; ++i) {
+            if (!s.step([&] { item->setSubItems(i, MhDat.TextMatrix(row, i + 2)); }))
+                return result;
+        }
+        bool key = false;
+        if (!s.test([&] { return trimBlanks(MhDat.TextMatrix(row, 9)) == u"Si"; }, key))
+            return result;
+        const int picture = key ? ImageList::KeyField : ImageList::Field;
+        if (!s.step([&] { item->setSmallIcon(picture); }) || !s.step([&] { item->setIcon(picture); }))
+            return result;
+    }
+    if (!s.step([&] { result = true; }))
+        return result;
+    (void)(s.step([&] { Lw1->setVisible(true); }) && s.step([&] { Lw1->Refresh(); }));
+    return result;
+}

@@ -1,0 +1,26 @@
+#include "main/for_bds.h"
+
+#include "controls/list_view.h"
+#include "controls/menu_array.h"
+
+void ForBds::Lw1_MouseDown(int button, int /*shift*/, float /*x*/, float /*y*/)
+{
+    if (button == 2)
+        PopupMenu(Mnu00);
+}
+
+// Applies the chosen view mode and checks its item alone. A statement that
+// fails is passed over without a message.
+void ForBds::MnuVis_Click(int index)
+{
+    const auto quietly = [](const auto &statement) {
+        try {
+            statement();
+        } catch (...) {
+        }
+    };
+    quietly([&] { Lw1->setView(index); });
+    for (int i = 0; i < MnuVis->Count(); ++i)
+        quietly([&] { MnuVis->setChecked(i, false); });
+    quietly([&] { MnuVis->setChecked(index, true); });
+}

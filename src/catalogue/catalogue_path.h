@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <string_view>
+
+#include "catalogue/provider/recordset.h"
+
+namespace catalogue {
+
+inline const QString FileName = QStringLiteral("DBTAB.MDB");
+inline constexpr std::string_view ProviderName = "Microsoft.Jet.OLEDB.4.0";
+inline const QString GroupedQuery =
+    QStringLiteral("SELECT TAB_BAS,TAB_NOM,COUNT(TAB_CAM) FROM TABLAS GROUP BY TAB_BAS,TAB_NOM");
+inline const QString FullQuery = QStringLiteral("SELECT * FROM TABLAS ORDER BY TAB_BAS,TAB_NOM,TAB_ORD");
+
+// The catalogue's connection string for the file at `path`; the path is
+// quoted as a value, so no character of it can add an attribute.
+QString connectionString(const QString &path);
+
+// The catalogue columns the loads read.
+enum Column { TAB_BAS, TAB_NOM, TAB_CAM, TAB_DES, TAB_TIP, TAB_LON, TAB_NUL,
+              TAB_CER, TAB_VAL, TAB_IND, TAB_FOR, TAB_ORD, ColumnCount };
+
+// Reads the current row of a recordset by column name. Names are looked up
+// once; a column the result lacks fails on every read, naming it.
+class CatalogueRow
+{
+public:
+    explicit CatalogueRow(const tolvex::jet::Recordset &rs);
+
+    tolvex::jet::Value value(Column c) const;
+    // Text of a column; Null gives the empty text.
+    QString text(Column c) const;
+    bool isNull(Column c) const { return value(c).isNull(); }
+    // A flag: set when not 0; Null is not set.
+    bool isSet(Column c) const { return value(c).isSet(); }
+
+private:
+    const tolvex::jet::Recordset &m_rs;
+    std::array<int, ColumnCount> m_index;
+};
+
+} // namespace catalogue

@@ -1,0 +1,19 @@
+#include <QApplication>
+
+#include "controls/qt_host.h"
+#include "main/for_bds.h"
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tolvex-bds"));
+    QApplication::setApplicationVersion(QStringLiteral("1.00"));
+
+    QtHost host;
+    ForBds window(host);
+    host.setDialogParent(&window);
+    window.Form_Load();
+    window.show();
+    window.activateWindow();
+    return QApplication::exec();
+}

@@ -1,0 +1,37 @@
+#include "support/window_fixture.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+WindowFixture::WindowFixture(const QString &fixture)
+    : folder(fixture), host(folder.folder()), window(std::make_unique<ForBds>(host))
+{
+    window->onCaption = [this](const QString &caption) { captions << caption; };
+}
+
+void WindowFixture::startUp()
+{
+    window->Form_Load();
+    window->show();
+    window->Form_Activate();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+void WindowFixture::activateAgain()
+{
+    window->Form_Activate();
+    QCoreApplication::processEvents();
+}
+
+std::vector<QStringList> WindowFixture::cacheRows() const
+{
+    std::vector<QStringList> rows;
+    for (int r = 1; r < window->MhDat.Rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < window->MhDat.Cols(); ++c)
+            cells << window->MhDat.TextMatrix(r, c);
+        rows.push_back(cells);
+    }
+    return rows;
+}

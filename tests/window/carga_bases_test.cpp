@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "controls/list_view.h"
+#include "support/window_fixture.h"
+
+namespace {
+
+QStringList topLevelTexts(const TreeView &tree)
+{
+    QStringList texts;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        texts << TreeNode(tree.topLevelItem(i)).Text();
+    return texts;
+}
+
+} // namespace
+
+TEST(DatabaseTree, DemoDatabasesInGroupedOrderWithPictures)
+{
+    WindowFixture f(QStringLiteral("demo.mdb"));
+    f.startUp();
+    const TreeView &tree = *f.window->Tw1;
+    EXPECT_EQ(topLevelTexts(tree), QStringList({QStringLiteral("COMPRAS"), QStringLiteral("CONTABILIDAD"),
+                                                QStringLiteral("INVENTARIO"), QStringLiteral("NOMINA"),
+                                                QStringLiteral("VENTAS")}));
+    const TreeNode ventas = tree.Nodes.Item(QStringLiteral("RVENTAS"));
+    ASSERT_FALSE(ventas.isNull());
+    EXPECT_EQ(ventas.Image(), 1);
+    EXPECT_FALSE(ventas.Expanded());
+    EXPECT_EQ(ventas.item()->childCount(), 9);
+    const TreeNode first(ventas.item()->child(0));
+    EXPECT_EQ(first.Image(), 2);
+    EXPECT_EQ(first.Parent().Key(), QStringLiteral("RVENTAS"));
+    EXPECT_EQ(first.FullPath(), QStringLiteral("VENTAS\\") + first.Text());
+}
+
+TEST(DatabaseTree, ColumnHeadersAreMadeOnceAcrossRuns)
+{
+    WindowFixture f(QStringLiteral("demo.mdb"));
+    f.startUp();
+    f.window->Cargado = false;
+    f.activateAgain();
+    EXPECT_EQ(f.window->Tw1->Nodes.Count(), 41);
+    EXPECT_EQ(f.window->Lw1->ColumnHeaders.Count(), 10);
+}
+
+TEST(DatabaseTree, EdgeNamesKeepTheirSpellingAndBlanks)
+{
+    WindowFixture f(QStringLiteral("edge.mdb"));
+    f.host.defaultReply = Host::Ignore;
+    f.startUp();
+    const TreeView &tree = *f.window->Tw1;
+    const QStringList dbs = topLevelTexts(tree);
+    // The empty database name is a node of its own, key "R".
+    EXPECT_FALSE(tree.Nodes.Item(QStringLiteral("R")).isNull());
+    EXPECT_TRUE(dbs.contains(QStringLiteral("A\\B")));
+    EXPECT_TRUE(dbs.contains(QStringLiteral(" Stock")));
+    for (const auto &m : f.host.messages) {
+        EXPECT_EQ(m.style, 18);
+        EXPECT_TRUE(m.prompt.startsWith(QStringLiteral("Ocurrió un error. ")));
+        EXPECT_EQ(m.title, QStringLiteral("Error No. 35602"));
+    }
+}
