@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <ostream>
 #include <stdexcept>
 
 #include "common/failure.h"
@@ -36,7 +37,13 @@ struct StepCase
     bool expectedAborted;
     int expectedCalls;            // times the statement ran
     qint32 expectedResp;          // last reply stored (0: no dialog)
+    int expectedDialogs;
 };
+
+void PrintTo(const StepCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class StepTable : public ::testing::TestWithParam<StepCase> {};
 
@@ -55,8 +62,7 @@ TEST_P(StepTable, RepliesDecideWhatFollows)
     EXPECT_EQ(runner.aborted(), c.expectedAborted);
     EXPECT_EQ(statement.calls, c.expectedCalls);
     EXPECT_EQ(resp, c.expectedResp);
-    const int dialogs = std::min(c.failures, int(c.replies.size()) + 1);
-    ASSERT_EQ(host.messages.size(), dialogs);
+    ASSERT_EQ(host.messages.size(), c.expectedDialogs);
     for (const FakeHost::Message &m : host.messages) {
         EXPECT_EQ(m.prompt, QStringLiteral("Ocurrió un error: La clave no es única en la colección"));
         EXPECT_EQ(m.title, QStringLiteral("Error No. 35602"));
@@ -67,12 +73,12 @@ TEST_P(StepTable, RepliesDecideWhatFollows)
 INSTANTIATE_TEST_SUITE_P(
     StepRunner, StepTable,
     ::testing::Values(
-        StepCase{"NoFailureNoDialog", 0, {}, true, false, 1, 0},
-        StepCase{"RetryThenSuccess", 1, {Host::Retry}, true, false, 2, Host::Retry},
-        StepCase{"RetryTwiceThenIgnore", 5, {Host::Retry, Host::Retry, Host::Ignore}, true, false, 3, Host::Ignore},
-        StepCase{"AbortStops", 1, {Host::Abort}, false, true, 1, Host::Abort},
-        StepCase{"RetryThenAbort", 3, {Host::Retry, Host::Abort}, false, true, 2, Host::Abort},
-        StepCase{"UnknownReplyCountsAsAbort", 1, {Host::Ok}, false, true, 1, Host::Ok}),
+        StepCase{"NoFailureNoDialog", 0, {}, true, false, 1, 0, 0},
+        StepCase{"RetryThenSuccess", 1, {Host::Retry}, true, false, 2, Host::Retry, 1},
+        StepCase{"RetryTwiceThenIgnore", 5, {Host::Retry, Host::Retry, Host::Ignore}, true, false, 3, Host::Ignore, 3},
+        StepCase{"AbortStops", 1, {Host::Abort}, false, true, 1, Host::Abort, 1},
+        StepCase{"RetryThenAbort", 3, {Host::Retry, Host::Abort}, false, true, 2, Host::Abort, 2},
+        StepCase{"UnknownReplyCountsAsAbort", 1, {Host::Ok}, false, true, 1, Host::Ok, 1}),
     [](const ::testing::TestParamInfo<StepCase> &info) { return std::string(info.param.name); });
 
 TEST(StepRunner, IgnoredFailingTestEntersTheBranch)
