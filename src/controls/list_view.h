@@ -10,6 +10,7 @@
 class ImageList;
 class ListView;
 class ListModel;
+class ListItemDelegate;
 class QAbstractItemView;
 class QListView;
 class QStackedWidget;
@@ -123,14 +124,21 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     friend class ListItem;
     friend class ListItemCollection;
     friend class ColumnHeaderCollection;
     void syncModel();           // pushes pending items to the views
+    void postSync();            // syncs once control returns to the event loop
+    void clearItems();
     void itemChanged(int index);
     void headersChanged();
+    bool measureNewTexts();     // true when the widest text changed
+    void configureListView();   // item size, grid and flow of the list modes
 
     const Twips &m_twips;
     std::vector<ListItemData> m_items;
@@ -141,5 +149,12 @@ private:
     QTreeView *m_reportView;
     const ImageList *m_icons = nullptr;
     const ImageList *m_smallIcons = nullptr;
-    int m_view = lvwIcon;
+    ListItemDelegate *m_delegate;
+    int m_view = lvwReport;
+    bool m_syncPosted = false;
+    // Width of the widest text seen, in pixels of the views' font, and what
+    // it was measured from.
+    int m_textWidth = 0;
+    int m_longestText = 0;
+    int m_measured = 0;
 };
