@@ -13,8 +13,12 @@ void WindowFixture::startUp()
 {
     window->Form_Load();
     window->show();
-    window->Form_Activate();
-    QCoreApplication::processEvents();
+    window->activateWindow();
+    // The start-up runs inside the activation event.
+    // The start-up runs inside the activation event (a test may close the
+    // window during it).
+    if (!QTest::qWaitFor([this] { return window->isActiveWindow() || window->isHidden(); }))
+        ADD_FAILURE() << "the window was never activated";
     QCoreApplication::processEvents();
 }
 

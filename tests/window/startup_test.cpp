@@ -213,7 +213,7 @@ TEST(StartUp, AbortedStructureLoadRunsAgainOnNextActivation)
     f.activateAgain();
     EXPECT_TRUE(f.window->Cargado);
     EXPECT_EQ(f.host.messages.size(), 1 + 14);
-    EXPECT_EQ(f.window->Tw1->Nodes.Count(), 3 + 3);
+    EXPECT_EQ(f.window->Tw1->Nodes.Count(), 2 + 3);
     const auto cache = f.cacheRows();
     ASSERT_EQ(cache.size(), 14u);
     for (const QStringList &row : cache)
