@@ -1,1 +1,531 @@
-// (to be written)
+#include "catalogue/provider/connection.h"
+#include "catalogue/provider/connection_string.h"
+#include "catalogue/provider/raw_table.h"
+#include "catalogue/provider/recordset.h"
+#include "common/failure.h"
+
+#include "provider_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace tolvex::jet;
+using provider_test::Cell;
+using provider_test::fixturePath;
+using provider_test::ReferenceOrder;
+using provider_test::Row;
+
+namespace {
+
+const char *const groupQuery = "SELECT TAB_BAS,TAB_NOM,COUNT(TAB_CAM) FROM TABLAS GROUP BY TAB_BAS,TAB_NOM";
+const char *const fieldQuery = "SELECT * FROM TABLAS ORDER BY TAB_BAS,TAB_NOM,TAB_ORD";
+
+std::string connectionString(const std::string &path)
+{
+    return buildConnectionString("Microsoft.Jet.OLEDB.4.0", path);
+}
+
+// Runs `what` and returns the Failure it throws (number 0 when none).
+template<typename F>
+tolvex::Failure failureOf(F &&what)
+{
+    try {
+        what();
+    } catch (const tolvex::Failure &failure) {
+        return failure;
+    }
+    return tolvex::Failure(0, "no failure");
+}
+
+bool mentions(const tolvex::Failure &failure, const std::string &text)
+{
+    return failure.description().find(text) != std::string::npos;
+}
+
+// The Yes/No columns of a fixture (their TSV says 1/0, the program -1/0).
+std::vector<bool> yesNoColumns(const std::string &path)
+{
+    struct Types : RowSink
+    {
+        std::vector<bool> yesNo;
+        void columns(const std::vector<ColumnInfo> &columns) override
+        {
+            for (const auto &c : columns)
+                yesNo.push_back(c.type == ColumnType::Boolean);
+        }
+        void row(const std::vector<RawValue> &) override {}
+    } types;
+    readTable(path, "TABLAS", types);
+    return types.yesNo;
+}
+
+// What the program must see for one TSV cell.
+std::string expectedText(const Cell &cell, bool yesNo)
+{
+    if (!cell)
+        return {};
+    return yesNo && *cell == "1" ? "-1" : *cell;
+}
+
+std::string show(const Cell &c)
+{
+    return c ? '"' + *c + '"' : "Null";
+}
+
+// The TSV rows in the order of fieldQuery: by database and table as the
+// reference order says, then position (Null first); ties keep stored order.
+std::vector<Row> expectedFieldRows(const provider_test::Table &tsv, const ReferenceOrder &order)
+{
+    const int bas = tsv.column("TAB_BAS"), nom = tsv.column("TAB_NOM"), ord = tsv.column("TAB_ORD");
+    std::vector<Row> rows = tsv.rows;
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
+        if (const int c = order.compareCells(a[bas], b[bas]))
+            return c < 0;
+        if (const int c = order.compareCells(a[nom], b[nom]))
+            return c < 0;
+        if (!a[ord] || !b[ord])
+            return !a[ord] && b[ord];
+        return std::stol(*a[ord]) < std::stol(*b[ord]);
+    });
+    return rows;
+}
+
+struct Group
+{
+    Cell database, table;
+    long fields = 0;
+};
+
+// The groups of groupQuery: one per database and table as the reference
+// order tells them apart, spelt as their first stored row, ascending.
+std::vector<Group> expectedGroups(const provider_test::Table &tsv, const ReferenceOrder &order)
+{
+    const int bas = tsv.column("TAB_BAS"), nom = tsv.column("TAB_NOM"), cam = tsv.column("TAB_CAM");
+    std::vector<Group> groups;
+    for (const Row &row : tsv.rows) {
+        auto same = [&](const Group &g) {
+            return order.compareCells(g.database, row[bas]) == 0 && order.compareCells(g.table, row[nom]) == 0;
+        };
+        auto it = std::find_if(groups.begin(), groups.end(), same);
+        if (it == groups.end())
+            it = groups.insert(groups.end(), Group {row[bas], row[nom], 0});
+        if (row[cam])
+            ++it->fields;
+    }
+    std::sort(groups.begin(), groups.end(), [&](const Group &a, const Group &b) {
+        if (const int c = order.compareCells(a.database, b.database))
+            return c < 0;
+        return order.compareCells(a.table, b.table) < 0;
+    });
+    return groups;
+}
+
+Cell cellOf(const Value &v)
+{
+    return v.isNull() ? std::nullopt : Cell(v.toText());
+}
+
+// Both program queries over one fixture against its TSV.
+void checkQueries(const char *fixture)
+{
+    const std::string path = fixturePath(fixture);
+    const auto tsv = provider_test::readTsv(fixture);
+    const auto yesNo = yesNoColumns(path);
+    const ReferenceOrder order;
+
+    Connection connection;
+    connection.open(connectionString(path));
+
+    Recordset fields;
+    fields.open(fieldQuery, connection, Recordset::adOpenStatic, Recordset::adLockReadOnly, Recordset::adCmdText);
+    const auto expected = expectedFieldRows(tsv, order);
+    ASSERT_EQ(fields.recordCount(), std::int64_t(expected.size())) << fixture;
+    int problems = 0;
+    std::size_t r = 0;
+    for (fields.moveFirst(); !fields.eof() && problems < 10; fields.moveNext(), ++r) {
+        for (std::size_t c = 0; c < tsv.columns.size(); ++c) {
+            const Value value = fields.field(tsv.columns[c]);
+            const Cell &want = expected[r][c];
+            if (value.isNull() != !want || value.toText() != expectedText(want, yesNo[c])) {
+                ++problems;
+                ADD_FAILURE() << fixture << " sorted row " << r + 1 << " " << tsv.columns[c] << ": got "
+                              << show(cellOf(value)) << ", expected " << show(want);
+            }
+        }
+    }
+    EXPECT_EQ(r, expected.size()) << fixture;
+
+    Recordset grouped;
+    grouped.open(groupQuery, connection);
+    const auto groups = expectedGroups(tsv, order);
+    ASSERT_EQ(grouped.recordCount(), std::int64_t(groups.size())) << fixture;
+    std::size_t g = 0;
+    for (grouped.moveFirst(); !grouped.eof() && problems < 10; grouped.moveNext(), ++g) {
+        const Cell database = cellOf(grouped.field("TAB_BAS"));
+        const Cell table = cellOf(grouped.field("TAB_NOM"));
+        const long count = std::lround(std::stod(grouped.field(2).toText()));
+        if (database != groups[g].database || table != groups[g].table || count != groups[g].fields) {
+            ++problems;
+            ADD_FAILURE() << fixture << " group " << g + 1 << ": got " << show(database) << "/" << show(table) << " ("
+                          << count << "), expected " << show(groups[g].database) << "/" << show(groups[g].table)
+                          << " (" << groups[g].fields << ")";
+        }
+    }
+    EXPECT_EQ(g, groups.size()) << fixture;
+}
+
+class ProgramQueries : public testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(ProgramQueries, MatchTheTsvInOrderAndGroups)
+{
+    if (fixturePath(GetParam()).empty())
+        GTEST_SKIP() << GetParam() << " is not here (big fixtures live in the shared fixture folder)";
+    checkQueries(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ProgramQueries,
+                         testing::Values("demo.mdb", "demo-2003.mdb", "demo.accdb", "edge.mdb", "empty.mdb",
+                                         "duptable.mdb", "missingcol.mdb", "big-32768.mdb"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             std::string name;
+                             for (const char *p = info.param; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+// The points of edge.mdb that the generic comparison could let through
+// unnoticed if the reference itself were wrong.
+class EdgeCatalogue : public testing::Test
+{
+protected:
+    void SetUp() override { connection.open(connectionString(fixturePath("edge.mdb"))); }
+
+    std::vector<std::vector<Cell>> all(const char *sql, std::initializer_list<const char *> names)
+    {
+        Recordset rs;
+        rs.open(sql, connection);
+        std::vector<std::vector<Cell>> rows;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            std::vector<Cell> row;
+            for (const char *name : names)
+                row.push_back(cellOf(rs.field(name)));
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    Connection connection;
+};
+
+TEST_F(EdgeCatalogue, GroupsMergeSpellingsAndShowTheFirstStoredOne)
+{
+    const auto groups = all(groupQuery, {"TAB_BAS", "TAB_NOM", "Expr1002"});
+    auto find = [&](const Cell &bas, const Cell &nom) {
+        return std::find_if(groups.begin(), groups.end(),
+                            [&](const auto &g) { return g[0] == bas && g[1] == nom; });
+    };
+    // Null database first (the all-Null row, then HUERFANA), then the empty
+    // one; " Stock" (leading blank) before "Stock".
+    ASSERT_GE(groups.size(), 3u);
+    EXPECT_EQ(groups[0], (std::vector<Cell> {std::nullopt, std::nullopt, Cell("0")}));
+    EXPECT_EQ(groups[1], (std::vector<Cell> {std::nullopt, Cell("HUERFANA"), Cell("2")}));
+    EXPECT_EQ(groups[2][0], Cell(""));
+    EXPECT_NE(find(Cell(" Stock"), Cell("UBICACIONES")), groups.end());
+    EXPECT_LT(find(Cell(" Stock"), Cell("ARTICULOS")), find(Cell("Stock  "), Cell("ARTICULOS")));
+    // "VENTAS"/"Ventas" and "CLIENTES"/"Clientes" are one group, spelt as the
+    // first stored row; so are "Stock  " and "Stock" (and "ARTICULOS ").
+    EXPECT_NE(find(Cell("VENTAS"), Cell("CLIENTES")), groups.end());
+    EXPECT_EQ(find(Cell("Ventas"), Cell("Clientes")), groups.end());
+    const auto stock = find(Cell("Stock  "), Cell("ARTICULOS"));
+    ASSERT_NE(stock, groups.end());
+    EXPECT_EQ((*stock)[2], Cell("5"));
+    EXPECT_EQ(find(Cell("Stock"), Cell("ARTICULOS")), groups.end());
+    // A Null table is a group of its own; its field count is 1.
+    const auto noTable = find(Cell("VENTAS"), std::nullopt);
+    ASSERT_NE(noTable, groups.end());
+    EXPECT_EQ((*noTable)[2], Cell("1"));
+    // COUNT skips the Null field name among the nine rows of VENTAS/PEDIDOS.
+    EXPECT_EQ((*find(Cell("VENTAS"), Cell("PEDIDOS")))[2], Cell("8"));
+    // "ÁREAS" and "Áreas" are one table; ñ sorts before r, the accent of
+    // "ÁREAS" only after the letters.
+    EXPECT_EQ(find(Cell("Años"), Cell("Áreas")), groups.end());
+    EXPECT_LT(find(Cell("Años"), Cell("años")), find(Cell("Años"), Cell("ÁREAS")));
+    EXPECT_LT(find(Cell("Años"), Cell("ÁREAS")), find(Cell("Años"), Cell("AREAS_OLD")));
+}
+
+TEST_F(EdgeCatalogue, TiesKeepTheStoredOrder)
+{
+    const auto rows = all(fieldQuery, {"TAB_BAS", "TAB_NOM", "TAB_ORD", "TAB_CAM"});
+    auto position = [&](const char *field) {
+        return std::find_if(rows.begin(), rows.end(), [&](const auto &r) { return r[3] == Cell(field); })
+            - rows.begin();
+    };
+    // Same database, table and position 3: PED_DUP is stored before PED_FEC.
+    EXPECT_EQ(position("PED_DUP") + 1, position("PED_FEC"));
+    // VENTAS/CLIENTES and Ventas/Clientes are one table for the order:
+    // position 1 has CLI_COD (stored first) then cli_cod.
+    EXPECT_EQ(position("CLI_COD") + 1, position("cli_cod"));
+    // A Null position comes first in its table, negative and 0 next.
+    EXPECT_LT(position("PED_IMP"), position("PED_NEG"));
+    EXPECT_LT(position("PED_NEG"), position("PED_OBS"));
+    EXPECT_LT(position("PED_OBS"), position("PED_NUM"));
+    EXPECT_EQ(rows.back()[3], Cell("PED_EXT"));   // VENTAS/PEDIDOS, position 70000
+}
+
+TEST_F(EdgeCatalogue, ValuesKeepNullApartFromEmptyAndNumbersReadPlainly)
+{
+    Recordset rs;
+    rs.open(fieldQuery, connection);
+    int checked = 0;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const std::string field = rs.field("TAB_CAM").toText();
+        if (field == "SB_ID") {   // TAB_BAS is an empty string, TAB_FOR Null
+            EXPECT_FALSE(rs.field("TAB_BAS").isNull());
+            EXPECT_EQ(rs.field("TAB_BAS").toText(), "");
+            EXPECT_TRUE(rs.field("TAB_FOR").isNull());
+            EXPECT_EQ(rs.field("TAB_FOR").toText(), "");
+            ++checked;
+        } else if (field == "cli_nombre") {
+            EXPECT_EQ(rs.field("TAB_LON").toText(), "50.5");
+            EXPECT_EQ(rs.field("TAB_LON").kind(), Value::Kind::Real);
+            ++checked;
+        } else if (field == "PED_EXT") {
+            EXPECT_EQ(rs.field("TAB_LON").toText(), "70000");
+            EXPECT_EQ(rs.field("TAB_ORD").toText(), "70000");
+            ++checked;
+        } else if (field == "ART_DES") {
+            EXPECT_EQ(rs.field("TAB_LON").toText(), "255");
+            ++checked;
+        } else if (field == "CLI_NOTA") {
+            EXPECT_EQ(rs.field("TAB_DES").toText(), "Primera línea\r\nSegunda línea");
+            ++checked;
+        } else if (field == "CLI_OBS") {   // flags -1, TAB_FOR an empty string
+            EXPECT_TRUE(rs.field("TAB_NUL").isSet());
+            EXPECT_FALSE(rs.field("TAB_FOR").isNull());
+            ++checked;
+        } else if (field == "PED_EST") {   // all three flags Null
+            EXPECT_FALSE(rs.field("TAB_NUL").isSet());
+            EXPECT_FALSE(rs.field("TAB_CER").isSet());
+            EXPECT_FALSE(rs.field("TAB_IND").isSet());
+            EXPECT_EQ(rs.field("TAB_IND").toText(), "");
+            ++checked;
+        } else if (field == "cli_saldo") {   // flags 2
+            EXPECT_TRUE(rs.field("TAB_NUL").isSet());
+            EXPECT_EQ(rs.field("TAB_NUL").toText(), "2");
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 8);
+}
+
+TEST(ProgramQueriesOnOtherFiles, MissingColumnAndMissingTable)
+{
+    Connection missing;
+    missing.open(connectionString(fixturePath("missingcol.mdb")));
+    Recordset rs;
+    rs.open(fieldQuery, missing);
+    EXPECT_EQ(rs.recordCount(), 14);
+    const auto noField = failureOf([&] { rs.field("TAB_FOR"); });
+    EXPECT_EQ(noField.number(), tolvex::errors::ItemNotFound);
+    EXPECT_TRUE(mentions(noField, "TAB_FOR")) << noField.what();
+    const auto noColumn = failureOf([&] { Recordset other; other.open("SELECT TAB_FOR FROM TABLAS", missing); });
+    EXPECT_NE(noColumn.number(), 0);
+    EXPECT_TRUE(mentions(noColumn, "TAB_FOR")) << noColumn.what();
+
+    const std::string path = fixturePath("notablas.mdb");
+    Connection noTablas;
+    noTablas.open(connectionString(path));
+    for (const char *sql : {groupQuery, fieldQuery}) {
+        const auto failure = failureOf([&] { Recordset other; other.open(sql, noTablas); });
+        EXPECT_EQ(failure.number(), tolvex::errors::NoSuchTable) << failure.what();
+        EXPECT_TRUE(mentions(failure, "TABLAS") && mentions(failure, path)) << failure.what();
+    }
+    // The table that is there can be queried.
+    Recordset catalogo;
+    catalogo.open("SELECT * FROM CATALOGO ORDER BY TAB_BAS,TAB_NOM,TAB_ORD", noTablas);
+    EXPECT_EQ(catalogo.recordCount(), 5);
+    EXPECT_EQ(catalogo.field("TAB_BAS").toText(), "ALMACEN");
+}
+
+// The program's two queries must be answered from the table's own sorted
+// scan: were SQLite to sort, rows that tie would lose their stored order.
+TEST(ProgramQueriesOnOtherFiles, AreAnsweredWithoutASortBySqlite)
+{
+    Connection connection;
+    connection.open(connectionString(fixturePath("demo.mdb")));
+    for (const char *sql : {groupQuery, fieldQuery}) {
+        Recordset plan;
+        plan.open(std::string("EXPLAIN QUERY PLAN ") + sql, connection);
+        std::string steps;
+        for (plan.moveFirst(); !plan.eof(); plan.moveNext())
+            steps += plan.field("detail").toText() + "; ";
+        EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << sql << ": " << steps;
+    }
+}
+
+TEST(Connection, OpensOnlyJetFilesThroughTheJetProvider)
+{
+    using tolvex::errors::ProviderFailure;
+    const std::string demo = fixturePath("demo.mdb");
+    {
+        Connection c;
+        c.open("provider=MICROSOFT.JET.OLEDB.4.0;data source=" + demo);
+        EXPECT_TRUE(c.isOpen());
+        EXPECT_EQ(c.path(), demo);
+        c.close();
+        EXPECT_FALSE(c.isOpen());
+    }
+    QTemporaryDir dir;
+    QFile text(dir.filePath(QStringLiteral("DBTAB.MDB")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("no soy una base de datos\n");
+    text.close();
+    const std::string textPath = text.fileName().toStdString();
+    const std::string missingPath = dir.filePath(QStringLiteral("falta.mdb")).toStdString();
+
+    struct OpenCase
+    {
+        std::string connection;
+        std::string named;   // text the description must hold
+    };
+    const std::vector<OpenCase> bad = {
+        {"Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + demo, "Microsoft.ACE.OLEDB.12.0"},
+        {"Data Source=" + demo, "Provider"},
+        {"Provider=Microsoft.Jet.OLEDB.4.0", "Data Source"},
+        {connectionString(missingPath), missingPath},
+        {connectionString(textPath), textPath},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"sin cerrar", "comillas"},
+    };
+    for (const auto &c : bad) {
+        Connection connection;
+        const auto failure = failureOf([&] { connection.open(c.connection); });
+        EXPECT_EQ(failure.number(), ProviderFailure) << c.connection << ": " << failure.what();
+        EXPECT_TRUE(mentions(failure, c.named)) << failure.what();
+        EXPECT_FALSE(connection.isOpen());
+    }
+}
+
+TEST(Connection, PathsWithSeparatorsAndQuotesOpenTheRightFile)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("a;b=c \"d\" 'e'; Provider=x"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString copy = folder + QStringLiteral("/DBTAB.MDB");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(fixturePath("duptable.mdb")), copy));
+    Connection connection;
+    connection.open(connectionString(copy.toStdString()));
+    EXPECT_EQ(connection.path(), copy.toStdString());
+    Recordset rs;
+    rs.open(fieldQuery, connection);
+    EXPECT_EQ(rs.recordCount(), 13);
+}
+
+TEST(Connection, UnknownTablesAndClosedConnections)
+{
+    const std::string path = fixturePath("demo.mdb");
+    Connection connection;
+    EXPECT_EQ(failureOf([&] { Recordset rs; rs.open(fieldQuery, connection); }).number(),
+              tolvex::errors::ObjectClosed);
+    connection.open(connectionString(path));
+    const auto failure = failureOf([&] { connection.loadTable("NO_EXISTE"); });
+    EXPECT_EQ(failure.number(), tolvex::errors::NoSuchTable);
+    EXPECT_TRUE(mentions(failure, "NO_EXISTE") && mentions(failure, path)) << failure.what();
+    EXPECT_EQ(failureOf([&] { Recordset rs; rs.open("SELECT FROM WHERE", connection); }).number(),
+              tolvex::errors::SyntaxError);
+}
+
+TEST(RecordsetNavigation, CountFirstThenFieldsByNameIndexOrJetAlias)
+{
+    Connection connection;
+    connection.open(connectionString(fixturePath("duptable.mdb")));
+    Recordset rs;
+    EXPECT_FALSE(rs.isOpen());
+    EXPECT_EQ(failureOf([&] { rs.recordCount(); }).number(), tolvex::errors::ObjectClosed);
+    rs.open(groupQuery, connection);
+    EXPECT_EQ(rs.recordCount(), 3);
+    // COUNT(TAB_CAM) answers to its index and to the name Jet gives it.
+    EXPECT_EQ(rs.field("tab_bas").toText(), "COBROS");
+    EXPECT_EQ(rs.field("Expr1002").toText(), "4");
+    EXPECT_EQ(rs.field(2).toText(), "4");
+    EXPECT_EQ(rs.fieldIndex("TAB_NOM"), 1);
+    EXPECT_EQ(rs.fieldIndex("TAB_CAM"), -1);
+    EXPECT_EQ(failureOf([&] { rs.field("TAB_CAM"); }).number(), tolvex::errors::ItemNotFound);
+    EXPECT_EQ(failureOf([&] { rs.field(3); }).number(), tolvex::errors::ItemNotFound);
+    rs.moveNext();
+    rs.moveNext();
+    EXPECT_EQ(rs.field("TAB_NOM").toText(), "PEDIDOS");
+    rs.moveNext();
+    EXPECT_TRUE(rs.eof());
+    EXPECT_EQ(failureOf([&] { rs.field("TAB_BAS"); }).number(), tolvex::errors::NoCurrentRecord);
+    EXPECT_EQ(failureOf([&] { rs.moveNext(); }).number(), tolvex::errors::NoCurrentRecord);
+    rs.moveFirst();
+    EXPECT_EQ(rs.field("TAB_BAS").toText(), "COBROS");
+    rs.close();
+    EXPECT_EQ(failureOf([&] { rs.eof(); }).number(), tolvex::errors::ObjectClosed);
+
+    Connection empty;
+    empty.open(connectionString(fixturePath("empty.mdb")));
+    rs.open(fieldQuery, empty);
+    EXPECT_EQ(rs.recordCount(), 0);
+    EXPECT_TRUE(rs.eof());
+}
+
+TEST(RecordsetNavigation, ValuesOutliveTheConnection)
+{
+    Recordset rs;
+    {
+        Connection connection;
+        connection.open(connectionString(fixturePath("demo.mdb")));
+        rs.open(fieldQuery, connection);
+    }
+    EXPECT_EQ(rs.recordCount(), 260);
+    EXPECT_EQ(rs.field("TAB_BAS").toText(), "COMPRAS");
+}
+
+TEST(Value, TextAndFlagForms)
+{
+    struct TextCase
+    {
+        Value value;
+        const char *text;
+    };
+    const TextCase texts[] = {
+        {Value(), ""},
+        {Value::integer(0), "0"},
+        {Value::integer(-2), "-2"},
+        {Value::integer(70000), "70000"},
+        {Value::real(50.5), "50.5"},
+        {Value::real(255.0), "255"},
+        {Value::real(70000.0), "70000"},
+        {Value::real(0.1), "0.1"},
+        {Value::real(-0.25), "-0.25"},
+        {Value::text("Sí/No"), "Sí/No"},
+        {Value::text(""), ""},
+    };
+    for (const auto &c : texts)
+        EXPECT_EQ(c.value.toText(), c.text);
+
+    struct FlagCase
+    {
+        Value value;
+        bool set;
+    };
+    const FlagCase flags[] = {
+        {Value(), false},           {Value::integer(0), false}, {Value::integer(-1), true},
+        {Value::integer(2), true},  {Value::real(0.0), false},  {Value::real(0.5), true},
+        {Value::text("0"), false},  {Value::text(" -1 "), true}, {Value::text("1.5"), true},
+    };
+    for (const auto &c : flags)
+        EXPECT_EQ(c.value.isSet(), c.set) << c.value.toText();
+    for (const char *notNumber : {"", "Sí", "abc", "1x"})
+        EXPECT_EQ(failureOf([&] { Value::text(notNumber).isSet(); }).number(), tolvex::errors::TypeMismatch)
+            << '"' << notNumber << '"';
+}
+
+} // namespace

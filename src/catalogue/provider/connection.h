@@ -35,6 +35,8 @@ public:
     void loadTable(const std::string &table);
 
 private:
+    friend class Recordset;   // reads the loaded tables' texts in place
+
     std::string m_path;
     std::shared_ptr<CatalogueData> m_data;
     bool m_open = false;

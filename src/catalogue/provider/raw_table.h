@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,8 +35,15 @@ class RowSink
 public:
     virtual ~RowSink() = default;
     virtual void columns(const std::vector<ColumnInfo> &columns) = 0;
+    // How many rows the table says it holds (a hint, given before the rows).
+    virtual void expectRows(std::size_t /*count*/) {}
     virtual void row(const std::vector<RawValue> &values) = 0;
 };
+
+// Checks cheaply, without the database library, that `path` names a readable
+// regular file that starts like a Jet or ACE database (page 0 header).
+// Throws tolvex::Failure (errors::ProviderFailure) naming the file.
+void checkJetFile(const std::string &path);
 
 // Reads every row of one user table of a Jet/ACE file, in stored order.
 // Throws tolvex::Failure, with the file (and the table) named in a Spanish
