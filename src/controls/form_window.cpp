@@ -137,10 +137,15 @@ void FormWindow::PopupMenu(QMenu *menu)
 
 bool FormWindow::event(QEvent *event)
 {
+    if (event->type() == QEvent::Show)
+        m_activateOnShow = true;
     const bool result = QWidget::event(event);
-    // A modal box shown from inside Form_Activate hands the activation back
-    // when it closes; that is no new activation of the window.
-    if (event->type() == QEvent::WindowActivate && !m_inActivate) {
+    // Activate belongs to the window being shown and made active. Focus that
+    // comes back from a message box or from another program is no new
+    // activation: otherwise a warning shown at start-up would come back after
+    // every dismissal, for ever.
+    if (event->type() == QEvent::WindowActivate && m_activateOnShow && !m_inActivate) {
+        m_activateOnShow = false;
         const FlagGuard busy(m_inActivate);
         Form_Activate();
     }

@@ -76,4 +76,5 @@ private:
     bool m_inResize = false;
     bool m_resizeAgain = false;
     bool m_inActivate = false;
+    bool m_activateOnShow = false;   // the next activation is the window's own
 };

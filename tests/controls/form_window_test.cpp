@@ -187,6 +187,27 @@ TEST_F(FormWindowTest, ActivationRaisesActivateOnce)
     EXPECT_EQ(form.deepest, 1);
 }
 
+TEST_F(FormWindowTest, FocusComingBackIsNoNewActivation)
+{
+    showForm();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form.activations, 1);
+
+    // Focus back from a message box or another program, after Activate ended.
+    QEvent back(QEvent::WindowActivate);
+    QApplication::sendEvent(&form, &back);
+    EXPECT_EQ(form.activations, 1);
+
+    // Shown again, the window is activated again.
+    form.hide();
+    showForm();
+    form.activateWindow();
+    QApplication::sendEvent(&form, &back);
+    EXPECT_EQ(form.activations, 2);
+}
+
 TEST_F(FormWindowTest, HourglassCoversTheWindowAndItsControls)
 {
     QWidget child(&form);
