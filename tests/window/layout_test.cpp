@@ -63,8 +63,9 @@ TEST(Layout, MinimizeChangesNothingAndMaximizeDoesNotMove)
     w.Tw1->setHeight(105);   // a layout now would undo this
     w.showMinimized();
     QCoreApplication::processEvents();
-    if (w.WindowState() == FormWindow::vbMinimized)
+    if (w.WindowState() == FormWindow::vbMinimized) {
         EXPECT_EQ(w.Tw1->Height(), 105);
+    }
 
     w.showNormal();
     QCoreApplication::processEvents();
