@@ -1,0 +1,57 @@
+#!/usr/bin/python3
+"""Takes the README's screenshot: the window on the sample catalogue, in
+report view, with a table selected.
+
+    /usr/bin/python3 tests/e2e/screenshot.py --program build/bin/tolvex-bds \
+        --catalogue tests/data/demo.mdb --out docs/screenshot.png
+"""
+
+import argparse
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tolvex_e2e as e2e  # noqa: E402
+
+DATABASE = "VENTAS"
+TABLE = "CLIENTES"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--catalogue", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    missing = e2e.missing_prerequisites()
+    if missing:
+        sys.exit("the screenshot needs: " + "; ".join(missing) + " (scripts/install-deps.sh --tests)")
+    e2e.stop_on_sigterm()
+
+    with e2e.Desktop(width=1024, height=768) as desktop, \
+            e2e.Program(desktop, args.program, args.catalogue) as program:
+        program.wait_for_caption("Base de datos de Tolvex 30")
+        form = program.form()
+        tree = e2e.find(form, "tree", "Bases de Datos", depth=2)
+
+        def node(text):
+            return next(c for c in e2e.children(tree) if c.getRoleName() == "table cell" and c.name == text)
+
+        desktop.click(node(DATABASE))
+        desktop.key("Right")
+        e2e.wait_for(lambda: node(TABLE), e2e.STEP_TIMEOUT, "table " + TABLE)
+        desktop.click(node(TABLE))
+        report = e2e.find(e2e.find(form, "filler", "Campos", depth=2), "tree", depth=3)
+        e2e.wait_for(lambda: "showing" in e2e.states(report) and report.queryTable().nRows > 0,
+                     e2e.STEP_TIMEOUT, "the fields of " + TABLE)
+        # Park the pointer off the window, and let the last paint land.
+        desktop.xdotool("mousemove", 0, 0)
+        time.sleep(0.8)
+        os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
+        desktop.screenshot(args.out, e2e.extents(form))
+    print("wrote " + args.out)
+
+
+if __name__ == "__main__":
+    main()
