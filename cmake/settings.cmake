@@ -8,6 +8,11 @@ target_compile_definitions(tolvex_settings INTERFACE
 if(TOLVEX_WERROR)
   target_compile_options(tolvex_settings INTERFACE -Werror)
 endif()
+if(TOLVEX_FUZZ)
+  # Coverage for libFuzzer in every library; the fuzz target adds the driver.
+  target_compile_options(tolvex_settings INTERFACE -fsanitize=fuzzer-no-link)
+  set(TOLVEX_SANITIZE ON)
+endif()
 if(TOLVEX_SANITIZE)
   target_compile_options(tolvex_settings INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev mdbtools-dev
           libsqlite3-dev libicu-dev)
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev libbenchmark-dev)
+  packages+=(libgtest-dev libbenchmark-dev
+             xvfb dbus-daemon at-spi2-core python3-pyatspi xdotool)
 fi
 
 missing=()

@@ -9,3 +9,15 @@ werror=OFF
 BUILD_DIR="$build" "$root/scripts/build.sh" -DTOLVEX_BUILD_TESTS=ON -DTOLVEX_WERROR=$werror
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300
+
+# The same tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (leak checks on): any report stops the test that made it. SANITIZE=0 skips this.
+if [[ "${SANITIZE:-1}" != 0 ]]; then
+  asan=${ASAN_BUILD_DIR:-$root/build-asan}
+  BUILD_DIR="$asan" "$root/scripts/build.sh" -DTOLVEX_BUILD_TESTS=ON -DTOLVEX_WERROR=$werror -DTOLVEX_SANITIZE=ON
+  cd "$asan"
+  ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0 \
+  QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -LE e2e
+fi

@@ -18,6 +18,30 @@ bool passes(QStringView filter, bool exact, QStringView cell)
     return trimBlanks(cell).compare(filter, Qt::CaseInsensitive) == 0;
 }
 
+// A filter over one column of the cache. The rows of a database (and of a
+// table) come together and share their text, so the outcome for the text of
+// the row before is nearly always the answer.
+class Filter
+{
+public:
+    Filter(QStringView filter, bool exact) : m_filter(filter), m_exact(exact) {}
+
+    bool passes(const QString &cell)
+    {
+        if (cell.constData() != m_last.constData() || cell.size() != m_last.size() || m_last.isNull()) {
+            m_outcome = ::passes(m_filter, m_exact, cell);
+            m_last = cell;   // held, so its characters stay where they are
+        }
+        return m_outcome;
+    }
+
+private:
+    QStringView m_filter;
+    bool m_exact;
+    QString m_last;
+    bool m_outcome = false;
+};
+
 } // namespace
 
 // The filters of a node come from the node itself: a database node gives its
@@ -67,8 +91,8 @@ bool ForBds::MuestraCampos(const QString &Base, const QString &Tabla, bool BaseE
     if (!s.step([&] { Lw1->setVisible(false); }))
         return result;
 
-    const QStringView base = trimBlanks(Base);
-    const QStringView tabla = trimBlanks(Tabla);
+    Filter base(trimBlanks(Base), BaseExacta);
+    Filter tabla(trimBlanks(Tabla), TablaExacta);
     qint64 last = 0;
     if (!s.step([&] { last = qint64(MhDat.Rows()) - 1; }))
         return result;
@@ -78,9 +102,9 @@ bool ForBds::MuestraCampos(const QString &Base, const QString &Tabla, bool BaseE
         const int row = int(r);
         bool inBase = false;
         bool inTable = false;
-        if (!s.test([&] { return passes(base, BaseExacta, MhDat.TextMatrix(row, 0)); }, inBase))
+        if (!s.test([&] { return base.passes(MhDat.TextMatrix(row, 0)); }, inBase))
             return result;
-        if (!s.test([&] { return passes(tabla, TablaExacta, MhDat.TextMatrix(row, 1)); }, inTable))
+        if (!s.test([&] { return tabla.passes(MhDat.TextMatrix(row, 1)); }, inTable))
             return result;
         if (!inBase || !inTable)
             continue;

@@ -77,8 +77,12 @@ bool ForBds::CargaBases()
     if (!s.step([&] {
             rs.emplace();
             Cadena = catalogue::GroupedQuery;
-            rs->open(Cadena.toStdString(), *cn, Recordset::adOpenStatic, Recordset::adLockReadOnly,
-                     Recordset::adCmdText);
+            // The query may take a while on a big catalogue: the window serves
+            // its events meanwhile.
+            const std::string sql = Cadena.toStdString();
+            host().serveEventsDuring([&] {
+                rs->open(sql, *cn, Recordset::adOpenStatic, Recordset::adLockReadOnly, Recordset::adCmdText);
+            });
             row.emplace(*rs);
         }))
         return result;

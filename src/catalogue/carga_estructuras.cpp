@@ -5,6 +5,7 @@
 #include "catalogue/catalogue_path.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/recordset.h"
+#include "controls/host.h"
 #include "controls/step_runner.h"
 
 namespace {
@@ -39,8 +40,12 @@ bool ForBds::CargaEstructuras()
     if (!s.step([&] {
             rs.emplace();
             Cadena = FullQuery;
-            rs->open(Cadena.toStdString(), *cn, Recordset::adOpenStatic, Recordset::adLockReadOnly,
-                     Recordset::adCmdText);
+            // The query may take a while on a big catalogue: the window serves
+            // its events meanwhile.
+            const std::string sql = Cadena.toStdString();
+            host().serveEventsDuring([&] {
+                rs->open(sql, *cn, Recordset::adOpenStatic, Recordset::adLockReadOnly, Recordset::adCmdText);
+            });
             row.emplace(*rs);
         }))
         return result;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <memory>
 #include <string_view>
 
 #include "catalogue/provider/recordset.h"
@@ -22,12 +23,21 @@ QString connectionString(const QString &path);
 enum Column { TAB_BAS, TAB_NOM, TAB_CAM, TAB_DES, TAB_TIP, TAB_LON, TAB_NUL,
               TAB_CER, TAB_VAL, TAB_IND, TAB_FOR, TAB_ORD, ColumnCount };
 
+class TextCache;
+
 // Reads the current row of a recordset by column name. Names are looked up
 // once; a column the result lacks fails on every read, naming it.
+//
+// Most columns of a catalogue repeat a few texts (database and table names,
+// types, sizes, formats): a text read again is handed out as the same
+// shared QString, which costs no conversion and no memory of its own.
 class CatalogueRow
 {
 public:
     explicit CatalogueRow(const tolvex::jet::Recordset &rs);
+    ~CatalogueRow();
+    CatalogueRow(const CatalogueRow &) = delete;
+    CatalogueRow &operator=(const CatalogueRow &) = delete;
 
     tolvex::jet::Value value(Column c) const;
     // Text of a column; Null gives the empty text.
@@ -39,6 +49,7 @@ public:
 private:
     const tolvex::jet::Recordset &m_rs;
     std::array<int, ColumnCount> m_index;
+    std::unique_ptr<TextCache[]> m_texts;   // one per column
 };
 
 } // namespace catalogue

@@ -43,7 +43,7 @@ void FormWindow::setCaption(const QString &caption)
     m_caption = caption;
     if (onCaption)
         onCaption(caption);
-    setWindowTitle(caption);
+    m_host.showCaption(*this, caption);
 }
 
 QSize FormWindow::frameExtra() const

@@ -2,6 +2,8 @@
 
 #include <QSize>
 #include <QString>
+#include <QWidget>
+#include <functional>
 
 // Services of the desktop the window lives on. The program uses QtHost; tests
 // use a fake with scripted message-box replies, a chosen folder and screen.
@@ -15,8 +17,17 @@ public:
 
     // Modal message box; returns the reply (MsgBoxReply).
     virtual int msgBox(const QString &prompt, int style, const QString &title) = 0;
-    // Serves the pending window events, then returns.
+    // Serves the pending window events, then returns. A host may serve them
+    // at most once a frame when yields come faster than that.
     virtual void yield() = 0;
+    // Puts a window's caption on the screen. A host may show only the last
+    // of captions that follow each other faster than a person can read them,
+    // as long as the screen ends at the last one.
+    virtual void showCaption(QWidget &window, const QString &caption) { window.setWindowTitle(caption); }
+    // Runs `work`, which touches no widget, and returns when it is done; a
+    // host may serve the window events meanwhile. An exception of `work`
+    // comes out of here.
+    virtual void serveEventsDuring(const std::function<void()> &work) { work(); }
     // Folder of the running program, in native form.
     virtual QString programFolder() const = 0;
     // Screen size in twips (width, height).

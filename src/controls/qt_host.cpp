@@ -1,11 +1,20 @@
 #include "controls/qt_host.h"
 
+#include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <time.h>
 
 namespace {
 
@@ -63,9 +72,41 @@ QScreen *screen()
     return QGuiApplication::primaryScreen();
 }
 
+// A steady clock in milliseconds, read once or twice per catalogue row: the
+// coarse clock is enough for frames and costs a few nanoseconds.
+qint64 nowMs()
+{
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec now {};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0)
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + 1;
+#endif
+    return QDeadlineTimer::current().deadline() + 1;
+}
+
 } // namespace
 
 QtHost::QtHost(QWidget *dialogParent) : m_parent(dialogParent) {}
+
+QtHost::~QtHost() = default;
+
+namespace {
+
+QString spanishCaption(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Ok: return QStringLiteral("Aceptar");
+    case QMessageBox::Cancel: return QStringLiteral("Cancelar");
+    case QMessageBox::Abort: return QStringLiteral("&Anular");
+    case QMessageBox::Retry: return QStringLiteral("&Reintentar");
+    case QMessageBox::Ignore: return QStringLiteral("&Omitir");
+    case QMessageBox::Yes: return QStringLiteral("&Sí");
+    case QMessageBox::No: return QStringLiteral("&No");
+    default: return {};   // keep the toolkit's own text
+    }
+}
+
+} // namespace
 
 int QtHost::msgBox(const QString &prompt, int style, const QString &title)
 {
@@ -83,6 +124,12 @@ int QtHost::msgBox(const QString &prompt, int style, const QString &title)
     const int defaultIndex = (style >> 8) & 0x3;
     box.setDefaultButton(set.buttons.value(defaultIndex, set.buttons.first()));
     box.setEscapeButton(set.escape);
+    // The program speaks Spanish whatever the desktop's language.
+    for (QMessageBox::StandardButton b : set.buttons) {
+        QAbstractButton *button = box.button(b);
+        if (button != nullptr && !spanishCaption(b).isEmpty())
+            button->setText(spanishCaption(b));
+    }
 
     box.exec();
     QAbstractButton *clicked = box.clickedButton();
@@ -94,7 +141,81 @@ int QtHost::msgBox(const QString &prompt, int style, const QString &title)
 
 void QtHost::yield()
 {
+    if (m_served != 0 && nowMs() - m_served < FrameMs)
+        return;
     QCoreApplication::processEvents();
+    m_served = nowMs();
+}
+
+void QtHost::showCaption(QWidget &window, const QString &caption)
+{
+    if (m_titleWindow != &window)
+        flushCaption();   // another window's title goes first
+    m_titleWindow = &window;
+    m_title = caption;
+    m_titleHeld = true;
+    const qint64 since = m_titleShown != 0 ? nowMs() - m_titleShown : FrameMs;
+    if (since >= FrameMs) {
+        flushCaption();
+        return;
+    }
+    if (!m_titleTimer) {
+        m_titleTimer = std::make_unique<QTimer>();
+        m_titleTimer->setSingleShot(true);
+        m_titleTimer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_titleTimer.get(), &QTimer::timeout, m_titleTimer.get(), [this] { flushCaption(); });
+    }
+    if (!m_titleTimer->isActive())
+        m_titleTimer->start(int(FrameMs - since));
+}
+
+void QtHost::flushCaption()
+{
+    if (m_titleTimer)
+        m_titleTimer->stop();
+    if (!m_titleHeld)
+        return;
+    m_titleHeld = false;
+    if (m_titleWindow)
+        m_titleWindow->setWindowTitle(m_title);
+    m_titleShown = nowMs();
+}
+
+void QtHost::serveEventsDuring(const std::function<void()> &work)
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    // One piece of work at a time: work asked for by an event served
+    // meanwhile runs in place.
+    if (m_working || dispatcher == nullptr) {
+        work();
+        return;
+    }
+    m_working = true;
+    std::atomic<bool> done = false;
+    std::exception_ptr failure;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            done.store(true, std::memory_order_release);
+            dispatcher->wakeUp();
+        });
+    } catch (const std::system_error &) {
+        m_working = false;
+        work();   // no thread to be had: run it here
+        return;
+    }
+    while (!done.load(std::memory_order_acquire))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    worker.join();
+    m_working = false;
+    m_served = nowMs();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QString QtHost::programFolder() const

@@ -1,18 +1,38 @@
 #pragma once
 
+#include <QPointer>
+#include <QString>
+#include <memory>
+
 #include "controls/host.h"
 
+class QTimer;
 class QWidget;
 
 // The real desktop: QMessageBox, the event loop, the primary screen.
+//
+// A load yields and sets the caption once per catalogue row, far more often
+// than a screen shows frames. Serving events costs microseconds even when
+// none wait, and a title change is a round trip to the window system, so
+// both are done at most once a frame: the events of the frame are served
+// together, and the title on screen jumps to the newest caption (a caption
+// held back is shown when the frame is over, so the screen always ends at
+// the last one).
 class QtHost : public Host
 {
 public:
+    // 60 frames a second.
+    static constexpr int FrameMs = 16;
+
     explicit QtHost(QWidget *dialogParent = nullptr);
+    ~QtHost() override;
     void setDialogParent(QWidget *parent) { m_parent = parent; }
 
     int msgBox(const QString &prompt, int style, const QString &title) override;
     void yield() override;
+    void showCaption(QWidget &window, const QString &caption) override;
+    // Runs the work on a thread of its own while this one serves events.
+    void serveEventsDuring(const std::function<void()> &work) override;
     QString programFolder() const override;
     QSize screenTwips() const override;
     double twipsPerPixelX() const override;
@@ -20,5 +40,15 @@ public:
     QString dirLookup(const QString &path) const override;
 
 private:
+    void flushCaption();
+
     QWidget *m_parent;
+    // Milliseconds on a steady clock; 0: never.
+    qint64 m_served = 0;               // when events were last served
+    QPointer<QWidget> m_titleWindow;   // window of the caption held back
+    QString m_title;
+    bool m_titleHeld = false;
+    qint64 m_titleShown = 0;           // when a title last reached the screen
+    std::unique_ptr<QTimer> m_titleTimer;
+    bool m_working = false;            // inside serveEventsDuring
 };

@@ -40,54 +40,22 @@ StepRunner::StepRunner(Host &host, QString prefix, qint32 &resp)
 {
 }
 
-int StepRunner::report(qint32 number, const QString &description)
+void StepRunner::noteFailure()
 {
-    return m_host.msgBox(m_prefix + description, Host::CriticalAbortRetryIgnore,
-                         QStringLiteral("Error No. ") + QString::number(number));
+    const Report failure = describeCurrent();
+    m_number = failure.number;
+    m_description = failure.description;
 }
 
-bool StepRunner::step(const std::function<void()> &statement)
+StepRunner::Decision StepRunner::askUser()
 {
-    for (;;) {
-        Report failure;
-        try {
-            statement();
-            return true;
-        } catch (...) {
-            failure = describeCurrent();
-        }
-        // The dialog runs outside the handler: the exception is gone by then.
-        const int answer = report(failure.number, failure.description);
-        m_resp = answer;
-        if (answer == Host::Retry)
-            continue;
-        if (answer == Host::Ignore)
-            return true;
-        m_aborted = true;
-        return false;
-    }
-}
-
-bool StepRunner::test(const std::function<bool()> &condition, bool &outcome)
-{
-    for (;;) {
-        Report failure;
-        try {
-            outcome = condition();
-            return true;
-        } catch (...) {
-            failure = describeCurrent();
-        }
-        // The dialog runs outside the handler: the exception is gone by then.
-        const int answer = report(failure.number, failure.description);
-        m_resp = answer;
-        if (answer == Host::Retry)
-            continue;
-        if (answer == Host::Ignore) {
-            outcome = true;
-            return true;
-        }
-        m_aborted = true;
-        return false;
-    }
+    const int answer = m_host.msgBox(m_prefix + m_description, Host::CriticalAbortRetryIgnore,
+                                     QStringLiteral("Error No. ") + QString::number(m_number));
+    m_resp = answer;
+    if (answer == Host::Retry)
+        return Again;
+    if (answer == Host::Ignore)
+        return GoOn;
+    m_aborted = true;
+    return Leave;
 }

@@ -6,34 +6,58 @@
 
 namespace {
 
-[[noreturn]] void outOfRange()
-{
-    throw tolvex::Failure(tolvex::errors::SubscriptOutOfRange, "El subíndice está fuera del intervalo");
-}
-
 [[noreturn]] void invalidValue()
 {
     throw tolvex::Failure(tolvex::errors::InvalidPropertyValue, "El valor de la propiedad no es válido");
 }
 
+// Fibonacci hashing: the top bits of the address times 2^64 / phi.
+std::size_t recentSlot(const QChar *data)
+{
+    const auto address = std::uint64_t(reinterpret_cast<std::uintptr_t>(data));
+    return std::size_t((address * 0x9E3779B97F4A7C15u) >> (64 - 12));
+}
+
 } // namespace
+
+void TextGrid::outOfRange()
+{
+    throw tolvex::Failure(tolvex::errors::SubscriptOutOfRange, "El subíndice está fuera del intervalo");
+}
 
 TextGrid::TextGrid(int rows, int cols)
     : m_rows(std::max(rows, 0)), m_cols(std::max(cols, 0)),
-      m_cells(std::size_t(m_rows) * std::size_t(m_cols))
+      m_columns(std::size_t(m_cols), std::vector<Index>(std::size_t(m_rows), 0))
 {
+    static_assert(RecentCount == 1 << 12);
+    resetTexts();
+}
+
+void TextGrid::resetTexts()
+{
+    m_blocks.clear();
+    m_blocks.push_back(std::make_unique<QString[]>(BlockSize));
+    m_textCount = 1;          // entry 0: the empty cell
+    m_uses.assign(1, 0);
+    m_free.clear();
+    m_recent.fill({});
 }
 
 void TextGrid::setRows(int rows)
 {
     if (rows < 0)
         invalidValue();
-    const std::size_t needed = std::size_t(rows) * std::size_t(m_cols);
-    // A load adds one row at a time: grow the storage by doubling, so adding
-    // rows costs constant time on average whatever the library's policy.
-    if (needed > m_cells.capacity())
-        m_cells.reserve(std::max(needed, m_cells.capacity() * 2));
-    m_cells.resize(needed);
+    const std::size_t needed = std::size_t(rows);
+    for (std::vector<Index> &column : m_columns) {
+        for (std::size_t r = needed; r < column.size(); ++r)
+            release(column[r]);
+        // A load adds one row at a time: grow the storage by doubling, so
+        // adding rows costs constant time on average whatever the library's
+        // policy.
+        if (needed > column.capacity())
+            column.reserve(std::max(needed, column.capacity() * 2));
+        column.resize(needed, 0);
+    }
     m_rows = rows;
 }
 
@@ -41,32 +65,76 @@ void TextGrid::setCols(int cols)
 {
     if (cols < 0)
         invalidValue();
-    if (cols == m_cols)
-        return;
-    std::vector<QString> cells(std::size_t(m_rows) * std::size_t(cols));
-    const int kept = std::min(cols, m_cols);
-    for (std::size_t r = 0; r < std::size_t(m_rows); ++r)
-        for (int c = 0; c < kept; ++c)
-            cells[r * cols + c] = std::move(m_cells[r * m_cols + c]);
-    m_cells = std::move(cells);
+    for (std::size_t c = std::size_t(cols); c < m_columns.size(); ++c)
+        for (const Index index : m_columns[c])
+            release(index);
+    m_columns.resize(std::size_t(cols), std::vector<Index>(std::size_t(m_rows), 0));
     m_cols = cols;
 }
 
 void TextGrid::Clear()
 {
-    std::fill(m_cells.begin(), m_cells.end(), QString());
-}
-
-const QString &TextGrid::TextMatrix(int row, int col) const
-{
-    check(row, col);
-    return m_cells[std::size_t(row) * m_cols + col];
+    for (std::vector<Index> &column : m_columns)
+        std::fill(column.begin(), column.end(), 0);
+    resetTexts();
 }
 
 void TextGrid::setTextMatrix(int row, int col, const QString &text)
 {
     check(row, col);
-    m_cells[std::size_t(row) * m_cols + col] = text;
+    Index &cell = m_columns[std::size_t(col)][std::size_t(row)];
+    // Take the new entry first: `text` may be the cell's own.
+    const Index index = take(text);
+    release(cell);
+    cell = index;
+}
+
+TextGrid::Index TextGrid::take(const QString &text)
+{
+    if (text.isNull())
+        return 0;
+    // A text nobody else holds cannot come again: it gets an entry of its
+    // own and is not remembered.
+    if (text.isDetached())
+        return add(text);
+    // The same characters at the same address are the same text as long as
+    // the entry still holds them (it keeps them alive and unchanged).
+    Recent &recent = m_recent[recentSlot(text.constData())];
+    if (recent.index != 0 && recent.data == text.constData()) {
+        const QString &held = entry(recent.index);
+        if (!held.isNull() && held.constData() == text.constData() && held.size() == text.size()) {
+            ++m_uses[recent.index];
+            return recent.index;
+        }
+    }
+    const Index index = add(text);
+    recent = {text.constData(), index};
+    return index;
+}
+
+TextGrid::Index TextGrid::add(const QString &text)
+{
+    if (!m_free.empty()) {
+        const Index index = m_free.back();
+        m_free.pop_back();
+        entry(index) = text;
+        m_uses[index] = 1;
+        return index;
+    }
+    const Index index = m_textCount++;
+    if ((index >> BlockBits) == m_blocks.size())
+        m_blocks.push_back(std::make_unique<QString[]>(BlockSize));
+    entry(index) = text;
+    m_uses.push_back(1);
+    return index;
+}
+
+void TextGrid::release(Index index)
+{
+    if (index == 0 || --m_uses[index] != 0)
+        return;
+    entry(index) = QString();
+    m_free.push_back(index);
 }
 
 void TextGrid::check(int row, int col) const

@@ -1,11 +1,20 @@
 #pragma once
 
 #include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 // An invisible table of texts, addressed by row and column from 0. Row 0 is a
 // row like any other; Rows counts it. Cells outside Rows x Cols fail with
 // errors::SubscriptOutOfRange.
+//
+// A catalogue fills it with hundreds of thousands of rows whose cells mostly
+// repeat a few texts, so a cell is a number into a table of the texts it
+// holds: a text that the caller shares (the same QString set again and
+// again, which its caller keeps too) is kept once, however many cells show
+// it.
 class TextGrid
 {
 public:
@@ -17,13 +26,54 @@ public:
     void setCols(int cols);     // keeps the cells of the columns that remain
     void Clear();               // empties every cell, keeps Rows and Cols
 
-    const QString &TextMatrix(int row, int col) const;
+    // The reference stays valid until the cell is set again or the grid
+    // is cleared or resized. (Inline: a filter reads every row of a big
+    // cache.)
+    const QString &TextMatrix(int row, int col) const
+    {
+        if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
+            outOfRange();
+        return entry(m_columns[std::size_t(col)][std::size_t(row)]);
+    }
     void setTextMatrix(int row, int col, const QString &text);
 
 private:
+    using Index = std::uint32_t;   // into the texts; 0 is the empty cell
+
+    // Texts live in blocks that never move, so references to them stay
+    // valid as more are added.
+    static constexpr unsigned BlockBits = 10;
+    static constexpr Index BlockSize = Index(1) << BlockBits;
+
+    [[noreturn]] static void outOfRange();
     void check(int row, int col) const;
+    const QString &entry(Index index) const { return m_blocks[index >> BlockBits][index & (BlockSize - 1)]; }
+    QString &entry(Index index) { return m_blocks[index >> BlockBits][index & (BlockSize - 1)]; }
+    // An entry holding `text`, with one more cell using it.
+    Index take(const QString &text);
+    // A new entry holding `text`, used by one cell.
+    Index add(const QString &text);
+    // One cell less uses the entry; an entry no cell uses is freed.
+    void release(Index index);
+    void resetTexts();
 
     int m_rows;
     int m_cols;
-    std::vector<QString> m_cells;   // row-major, m_rows * m_cols
+    // The cells, column by column: a filter over one column reads only
+    // that column's memory.
+    std::vector<std::vector<Index>> m_columns;
+    std::vector<std::unique_ptr<QString[]>> m_blocks;
+    Index m_textCount = 0;         // entries in use or free, from 0
+    std::vector<Index> m_uses;     // cells using each entry
+    std::vector<Index> m_free;     // entries no cell uses, for reuse
+
+    // Entries made lately for shared texts, by the address of their
+    // characters: a text set again is found here.
+    struct Recent
+    {
+        const QChar *data = nullptr;
+        Index index = 0;
+    };
+    static constexpr std::size_t RecentCount = 4096;
+    std::array<Recent, RecentCount> m_recent;
 };

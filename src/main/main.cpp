@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "catalogue/provider/raw_table.h"
 #include "controls/qt_host.h"
 #include "main/for_bds.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tolvex-bds"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
+    tolvex::jet::setReaderProgram(tolvex::jet::readerProgramIn(QCoreApplication::applicationDirPath().toStdString()));
 
     QtHost host;
     ForBds window(host);

@@ -10,6 +10,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QElapsedTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "common/failure.h"
 #include "controls/qt_host.h"
 
 namespace {
@@ -22,6 +28,7 @@ struct BoxAnswer
     QString text, title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    QStringList captions;
     bool seen = false;
 
     void arm()
@@ -40,6 +47,9 @@ struct BoxAnswer
         title = box->windowTitle();
         icon = box->icon();
         buttons = box->standardButtons();
+        for (QAbstractButton *b : box->buttons())
+            captions << b->text();
+        captions.sort();
         if (button == QMessageBox::NoButton)
             box->close();
         else
@@ -77,9 +87,12 @@ TEST(QtHost, MessageBoxesShowTheTextAndReturnTheChoice)
         if (c.style == 18) {
             EXPECT_EQ(answer.icon, QMessageBox::Critical);
             EXPECT_EQ(answer.buttons, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+            EXPECT_EQ(answer.captions, QStringList({QStringLiteral("&Anular"), QStringLiteral("&Omitir"),
+                                                    QStringLiteral("&Reintentar")}));
         } else {
             EXPECT_EQ(answer.icon, QMessageBox::Warning);
             EXPECT_EQ(answer.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+            EXPECT_EQ(answer.captions, QStringList({QStringLiteral("Aceptar")}));
         }
     }
 }
@@ -126,6 +139,96 @@ TEST(QtHost, ScreenInTwipsFollowsTheLogicalDpi)
     EXPECT_DOUBLE_EQ(host.twipsPerPixelY(), 1440.0 / screen->logicalDotsPerInchY());
     EXPECT_NEAR(host.screenTwips().width(), screen->size().width() * host.twipsPerPixelX(), 1.0);
     EXPECT_NEAR(host.screenTwips().height(), screen->size().height() * host.twipsPerPixelY(), 1.0);
+}
+
+// Counts the title changes a widget gets.
+struct TitleChanges : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::WindowTitleChange)
+            ++count;
+        return false;
+    }
+};
+
+TEST(QtHost, CaptionsFasterThanAFrameEndAtTheLastOne)
+{
+    QtHost host;
+    QWidget window;
+    TitleChanges changes;
+    window.installEventFilter(&changes);
+
+    // After a quiet moment a caption goes to the screen at once.
+    host.showCaption(window, QStringLiteral("Cargando..."));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Cargando..."));
+
+    QElapsedTimer clock;
+    clock.start();
+    constexpr int Captions = 3000;
+    for (int i = 1; i <= Captions; ++i)
+        host.showCaption(window, QStringLiteral("Cargando estructuras...%1").arg(i));
+    // At most one title a frame reached the screen, and the last is on its way.
+    EXPECT_LE(changes.count, 2 + clock.elapsed() / QtHost::FrameMs);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window.windowTitle() == QStringLiteral("Cargando estructuras...%1").arg(Captions); }, 2000));
+
+    // A caption for another window does not hold back the first one's.
+    QWidget other;
+    host.showCaption(window, QStringLiteral("uno"));
+    host.showCaption(other, QStringLiteral("otro"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("uno"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.windowTitle() == QStringLiteral("otro"); }, 2000));
+}
+
+TEST(QtHost, YieldsServeTheEventsWithinAFrame)
+{
+    QtHost host;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        bool served = false;
+        QMetaObject::invokeMethod(qApp, [&] { served = true; }, Qt::QueuedConnection);
+        QElapsedTimer clock;
+        clock.start();
+        while (!served && clock.elapsed() < 5000)
+            host.yield();   // as a load does, once per row
+        EXPECT_TRUE(served);
+        EXPECT_LT(clock.elapsed(), 50 * 4);   // a frame, give or take a busy machine
+    }
+}
+
+TEST(QtHost, WorkRunsElsewhereWhileEventsAreServed)
+{
+    QtHost host;
+    const auto mainThread = std::this_thread::get_id();
+
+    // The work waits for an event to be served: it is, while the work runs.
+    std::atomic<bool> eventServed = false;
+    std::thread::id workThread;
+    std::thread::id nestedThread;
+    QMetaObject::invokeMethod(qApp, [&] {
+        // Work asked for meanwhile runs in place.
+        host.serveEventsDuring([&] { nestedThread = std::this_thread::get_id(); });
+        eventServed = true;
+    }, Qt::QueuedConnection);
+    host.serveEventsDuring([&] {
+        workThread = std::this_thread::get_id();
+        for (int i = 0; i < 5000 && !eventServed; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    EXPECT_TRUE(eventServed);
+    EXPECT_NE(workThread, mainThread);
+    EXPECT_EQ(nestedThread, mainThread);
+
+    // A failure of the work comes out of the call, as it was.
+    try {
+        host.serveEventsDuring([] { throw tolvex::Failure(3021, "No hay registro activo."); });
+        ADD_FAILURE() << "the failure was lost";
+    } catch (const tolvex::Failure &failure) {
+        EXPECT_EQ(failure.number(), 3021);
+        EXPECT_EQ(failure.description(), "No hay registro activo.");
+    }
 }
 
 } // namespace

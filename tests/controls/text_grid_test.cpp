@@ -80,4 +80,66 @@ TEST(TextGrid, GrowsRowByRowToALargeLoad)
     EXPECT_TRUE(g.TextMatrix(70000, 0).isEmpty());
 }
 
+// Cells that share a text are stored once; setting, overwriting, copying
+// cell to cell and resizing must still give each cell its own text.
+TEST(TextGrid, SharedAndOwnTextsSurviveRewritesAndResizes)
+{
+    constexpr int Rows = 50;
+    constexpr int Cols = 4;
+    TextGrid g(Rows, Cols);
+    std::vector<QString> model(Rows * Cols);
+    const auto at = [&](int r, int c) -> QString & { return model[size_t(r * Cols + c)]; };
+    const QString shared[] = {QStringLiteral("Si"), QStringLiteral("No"), QString::fromUtf8("Numérico"),
+                              QString(QLatin1String("")), QString()};
+    std::uint32_t seed = 12345;
+    const auto next = [&](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const int r = int(next(Rows));
+        const int c = int(next(Cols));
+        switch (next(4)) {
+        case 0: {   // a text shared by many cells
+            const QString &text = shared[next(std::size(shared))];
+            g.setTextMatrix(r, c, text);
+            at(r, c) = text;
+            break;
+        }
+        case 1: {   // a text of its own
+            const QString own = QStringLiteral("texto %1").arg(step);
+            g.setTextMatrix(r, c, own);
+            at(r, c) = own;
+            break;
+        }
+        case 2: {   // another cell's text, or the cell's own
+            const int r2 = int(next(Rows));
+            const int c2 = int(next(Cols));
+            g.setTextMatrix(r, c, g.TextMatrix(r2, c2));
+            at(r, c) = at(r2, c2);
+            break;
+        }
+        default:
+            g.setTextMatrix(r, c, g.TextMatrix(r, c));
+            break;
+        }
+    }
+    for (int r = 0; r < Rows; ++r)
+        for (int c = 0; c < Cols; ++c)
+            ASSERT_EQ(g.TextMatrix(r, c), at(r, c)) << r << "," << c;
+
+    // Dropped rows and columns let go of their texts; the rest keep theirs.
+    g.setRows(Rows / 2);
+    g.setCols(Cols - 1);
+    g.setRows(Rows);
+    g.setCols(Cols);
+    for (int r = 0; r < Rows; ++r)
+        for (int c = 0; c < Cols; ++c) {
+            const bool kept = r < Rows / 2 && c < Cols - 1;
+            ASSERT_EQ(g.TextMatrix(r, c), kept ? at(r, c) : QString()) << r << "," << c;
+        }
+    g.setTextMatrix(Rows - 1, Cols - 1, QStringLiteral("fin"));
+    EXPECT_EQ(g.TextMatrix(Rows - 1, Cols - 1), QStringLiteral("fin"));
+}
+
 } // namespace

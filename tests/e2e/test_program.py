@@ -353,9 +353,9 @@ class MissingCatalogue(ProgramCase):
         box = program.wait_for_dialog(title="Cargando datos")
         self.assertEqual(e2e.dialog_text(box), "No existe la base  de datos  de las estructuras de tablas!")
         buttons = e2e.dialog_buttons(box)
-        self.assertEqual(sorted(buttons), ["OK"])
+        self.assertEqual(sorted(buttons), ["Aceptar"])
         self.assertEqual(program.caption(), "Cargando...")
-        program.desktop.click(buttons["OK"])
+        program.desktop.click(buttons["Aceptar"])
         self.assert_working_after_start(program, window, tree_shown=False)
         self.assertIsNone(program.dialog(title="Cargando datos"))
 
@@ -371,12 +371,12 @@ class DamagedCatalogue(ProgramCase):
         self.assertTrue(text.startswith("Ocurrió un error"), text)
         self.assertIn(os.path.join(program.folder, "DBTAB.MDB"), text, "names the catalogue beside the program")
         buttons = e2e.dialog_buttons(box)
-        self.assertEqual(sorted(buttons), ["Abort", "Ignore", "Retry"])
+        self.assertEqual(sorted(buttons), ["Anular", "Omitir", "Reintentar"])
 
         # Retry runs the failing step again: the same error comes back.
         title = box.name
         desktop.clear_events()
-        desktop.click(buttons["Retry"])
+        desktop.click(buttons["Reintentar"])
         box = desktop.wait_for_showing("alert", name_prefix="Error No. ")
         self.assertEqual(box.name, title)
         self.assertEqual(e2e.dialog_text(box), text)
@@ -385,7 +385,7 @@ class DamagedCatalogue(ProgramCase):
         # program stays up and finishes its start-up.
         for _ in range(5):
             desktop.clear_events()
-            desktop.click(e2e.dialog_buttons(box)["Abort"])
+            desktop.click(e2e.dialog_buttons(box)["Anular"])
             outcome = e2e.wait_for(lambda: program.caption() == WORKING_CAPTION
                                    or desktop.shown("alert", name_prefix="Error No. "),
                                    e2e.STEP_TIMEOUT, "the working caption or another error")

@@ -6,6 +6,7 @@
 // Each stage shows the best wall time over the repetitions, and the CPU time
 // of that same run, so a busy machine disturbs the figures less.
 
+#include "catalogue/provider/catalogue_data.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/connection_string.h"
 #include "catalogue/provider/raw_table.h"
@@ -80,6 +81,8 @@ int main(int argc, char **argv)
             readTable(path, "TABLAS", sink);
             best.note(0, "readTable alone (not part of the total)", watch.elapsed());
 
+            // Each round reads the file afresh, as a new process would.
+            forgetDecodedFiles();
             const Stopwatch total;
             Connection connection;
             connection.open(buildConnectionString("Microsoft.Jet.OLEDB.4.0", path));

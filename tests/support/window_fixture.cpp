@@ -3,9 +3,12 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include "catalogue/provider/raw_table.h"
+
 WindowFixture::WindowFixture(const QString &fixture)
     : folder(fixture), host(folder.folder()), window(std::make_unique<ForBds>(host))
 {
+    tolvex::jet::setReaderProgram(TOLVEX_JET_READER);
     window->onCaption = [this](const QString &caption) { captions << caption; };
 }
 

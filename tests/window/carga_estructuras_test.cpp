@@ -28,6 +28,22 @@ TEST(StructureCache, EdgeValuesRenderAsTheListShowsThem)
               QStringList({QStringLiteral("Si"), QStringLiteral("No"), QString(), QStringLiteral("No")}));
 }
 
+// Texts that repeat are shared and the rest converted one by one; on a big
+// catalogue both happen (the descriptions stop being shared early on).
+TEST(StructureCache, BigCatalogueRendersEveryRow)
+{
+    if (fixtures::path(QStringLiteral("big-32768.mdb")).isEmpty())
+        GTEST_SKIP() << "big-32768.mdb is not in the shared fixture folder";
+    WindowFixture f(QStringLiteral("big-32768.mdb"));
+    f.startUp();
+    ASSERT_TRUE(f.window->Cargado);
+    const auto expected = expectedCache(QStringLiteral("big-32768.mdb"));
+    const auto cache = f.cacheRows();
+    ASSERT_EQ(cache.size(), expected.size());
+    for (size_t i = 0; i < cache.size(); ++i)
+        ASSERT_EQ(cache[i], expected[i]) << "cache row " << i + 1;
+}
+
 TEST(StructureCache, RunByItselfOnAnEmptyCatalogueLeavesTwoRows)
 {
     WindowFixture f(QStringLiteral("empty.mdb"));

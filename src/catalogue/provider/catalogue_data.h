@@ -2,6 +2,7 @@
 
 #include "catalogue/provider/sql_tables.h"
 
+#include <cstddef>
 #include <string>
 
 struct sqlite3;
@@ -28,5 +29,18 @@ private:
     TableRegistry m_tables;   // outlives m_db, which the destructor body closes
     sqlite3 *m_db = nullptr;
 };
+
+// A connection reads a table from its file once; a later connection to the
+// same, unchanged file (same path, size, times and file) takes the rows read
+// by the one before instead of reading them again. Only the file read last
+// is kept, and only once it has settled: a file changed in the last seconds
+// is read every time, as a change made within the same tick of the file
+// system's clock would not show in its stamp.
+//
+// Drops every table kept from earlier connections: the next connection reads
+// its file again, as in a fresh process.
+void forgetDecodedFiles();
+// How many times a table was read from a file, in this process.
+std::size_t tableReads();
 
 } // namespace tolvex::jet

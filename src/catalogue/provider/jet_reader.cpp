@@ -18,6 +18,7 @@
 #include <glib.h>
 #include <mdbtools.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -191,22 +192,46 @@ std::string dateText(double value)
     return text;
 }
 
+// An open file: the library's handle and what the checks before it learnt.
+struct JetFile
+{
+    std::string path;
+    std::unique_ptr<MdbHandle, HandleCloser> mdb;
+    std::uint64_t size = 0;        // bytes
+    std::uint32_t pageCount = 0;
+};
+
+// A table definition read by the library, checked before anything else of
+// the library walks it.
+struct TableDefinition
+{
+    MdbCatalogEntry entry {};   // the definition points to it: it must not move
+    std::unique_ptr<MdbTableDef, TableFreer> def;
+};
+
 class TableReader
 {
 public:
-    TableReader(const std::string &path, const std::string &tableName, MdbHandle *mdb, MdbTableDef *table)
-        : m_path(path), m_name(tableName), m_mdb(mdb), m_table(table), m_jet3(mdb->f->jet_version == MDB_VER_JET3)
+    TableReader(const JetFile &file, const std::string &tableName, MdbTableDef *table)
+        : m_file(file), m_path(file.path), m_name(tableName), m_mdb(file.mdb.get()), m_table(table),
+          m_jet3(m_mdb->f->jet_version == MDB_VER_JET3)
     {
     }
 
+    // Calls row(fields, start, length) for every live row, in stored order;
+    // the fields describe bytes of the page buffer. Returns the rows seen.
+    template<typename Row>
+    unsigned long forEachRow(Row &&row);
     void run(RowSink &sink);
+    void decodeField(const MdbColumn &column, const MdbField &field, RawValue &value, std::string &text);
+    [[noreturn]] void damage(const std::string &detail) const { damaged(m_path, m_name, detail); }
 
 private:
-    [[noreturn]] void damage(const std::string &detail) const { damaged(m_path, m_name, detail); }
+    std::vector<std::uint32_t> dataPages();
     void decodeText(const unsigned char *bytes, std::size_t size, std::string &out);
     void readLongValue(const unsigned char *field, std::size_t size, std::string &out);
-    void decodeField(const MdbColumn &column, const MdbField &field, RawValue &value, std::string &text);
 
+    const JetFile &m_file;
     const std::string &m_path;
     const std::string &m_name;
     MdbHandle *m_mdb;
@@ -242,12 +267,22 @@ void TableReader::readLongValue(const unsigned char *field, std::size_t size, st
         out.assign(reinterpret_cast<const char *>(field) + memoOverhead, size - memoOverhead);
         return;
     }
+    // A value cannot be longer than the file; the length also bounds the walk
+    // of a chain whose links loop.
+    if (length > m_file.size)
+        damage("un valor largo declara más bytes de los que tiene el archivo");
     int pageRow = int(le32(field + 4));
     void *buffer = nullptr;
     int offset = 0;
     std::size_t rowLength = 0;
+    const auto findRow = [&] {
+        if (std::uint32_t(pageRow) >> 8 >= m_file.pageCount)
+            return false;
+        return mdb_find_pg_row(m_mdb, pageRow, &buffer, &offset, &rowLength) == 0 && offset >= 0
+               && std::size_t(offset) + rowLength <= std::size_t(m_mdb->fmt->pg_size);
+    };
     if (lengthAndFlags & 0x40000000u) {
-        if (mdb_find_pg_row(m_mdb, pageRow, &buffer, &offset, &rowLength) != 0)
+        if (!findRow())
             damage("no se encuentra la página de un valor largo");
         out.assign(static_cast<const char *>(buffer) + offset, rowLength);
         return;
@@ -255,7 +290,7 @@ void TableReader::readLongValue(const unsigned char *field, std::size_t size, st
     if ((lengthAndFlags & 0xff000000u) != 0)
         damage("un valor largo tiene un formato desconocido");
     while (pageRow != 0 && out.size() < length) {
-        if (mdb_find_pg_row(m_mdb, pageRow, &buffer, &offset, &rowLength) != 0 || rowLength <= 4)
+        if (!findRow() || rowLength <= 4)
             damage("no se encuentra una página de un valor largo");   // (an empty link could loop for ever)
         const auto *row = static_cast<const unsigned char *>(buffer) + offset;
         out.append(reinterpret_cast<const char *>(row) + 4, rowLength - 4);
@@ -392,6 +427,110 @@ void TableReader::decodeField(const MdbColumn &column, const MdbField &field, Ra
     }
 }
 
+// The pages holding the table's rows, in increasing order, from its usage
+// map. The library's own walk of the map trusts it (a map of size 0 or a
+// short one makes it read outside the map), so the map is read here.
+std::vector<std::uint32_t> TableReader::dataPages()
+{
+    const std::size_t pageSize = std::size_t(m_mdb->fmt->pg_size);
+    const std::size_t mapSize = m_table->usage_map ? m_table->map_sz : 0;
+    const unsigned char *map = m_table->usage_map;
+    std::vector<std::uint32_t> pages;
+    const auto add = [&](std::uint64_t page) {
+        if (page > 0 && page < m_file.pageCount)
+            pages.push_back(std::uint32_t(page));
+    };
+    if (mapSize == 0) {
+        if (m_table->num_rows > 0)
+            damage("su mapa de páginas está vacío");
+        return pages;
+    }
+    if (map[0] == 0 && mapSize >= 5) {
+        // A bitmap of pages counted from a first page.
+        const std::uint64_t first = le32(map + 1);
+        for (std::size_t i = 5; i < mapSize; ++i)
+            for (int bit = 0; bit < 8; ++bit)
+                if (map[i] & (1u << bit))
+                    add(first + (i - 5) * 8 + std::uint64_t(bit));
+    } else if (map[0] == 1) {
+        // A list of map pages, each a bitmap of the pages of its range.
+        const std::vector<unsigned char> copy(map, map + mapSize);
+        const std::uint64_t pagesPerMapPage = (pageSize - 4) * 8;
+        for (std::size_t i = 1; i + 4 <= copy.size(); i += 4) {
+            const std::uint32_t mapPage = le32(copy.data() + i);
+            if (mapPage == 0)
+                continue;
+            if (mapPage >= m_file.pageCount || mdb_read_pg(m_mdb, mapPage) != ssize_t(pageSize))
+                damage("una página de su mapa de páginas no existe");
+            const std::uint64_t base = (i - 1) / 4 * pagesPerMapPage;
+            for (std::size_t j = 4; j < pageSize; ++j) {
+                const unsigned char bits = m_mdb->pg_buf[j];
+                if (bits == 0)
+                    continue;
+                for (int bit = 0; bit < 8; ++bit)
+                    if (bits & (1u << bit))
+                        add(base + (j - 4) * 8 + std::uint64_t(bit));
+            }
+        }
+    } else {
+        // A map this reader does not know: every page of the file is looked at.
+        for (std::uint32_t page = 1; page < m_file.pageCount; ++page)
+            pages.push_back(page);
+    }
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    return pages;
+}
+
+template<typename Row>
+unsigned long TableReader::forEachRow(Row &&row)
+{
+    const unsigned columnCount = m_table->num_cols;
+    std::vector<MdbField> fields(columnCount == 0 ? 1 : columnCount);
+    unsigned long rows = 0;
+    if (columnCount == 0)
+        return rows;
+
+    // The scan of mdb_fetch_row, without its column binding (which would
+    // format every value as text) and without cracking each row twice.
+    const std::size_t pageSize = std::size_t(m_mdb->fmt->pg_size);
+    const int rowCountOffset = m_mdb->fmt->row_count_offset;
+    const std::uint32_t owner = std::uint32_t(m_table->entry->table_pg);
+    for (const std::uint32_t page : dataPages()) {
+        if (mdb_read_pg(m_mdb, page) != ssize_t(pageSize))
+            damage("no se puede leer una de sus páginas");
+        // Pages the map names but that hold something else are skipped, as
+        // the library does.
+        if (m_mdb->pg_buf[0] != MDB_PAGE_DATA || le32(m_mdb->pg_buf + 4) != owner)
+            continue;
+        const int rowsOnPage = int(le16(m_mdb->pg_buf + rowCountOffset));
+        for (int r = 0; r < rowsOnPage; ++r) {
+            int start = 0;
+            std::size_t length = 0;
+            if (mdb_find_row(m_mdb, r, &start, &length) != 0 || length == 0)
+                continue;
+            if (start & deletedRowFlag)
+                continue;
+            start &= offsetMask;
+            if (std::size_t(start) + length > pageSize)
+                continue;
+            // Like the library, skip a row that cannot be cracked; the row
+            // count tells whether anything was lost.
+            if (mdb_crack_row(m_table, start, length, fields.data()) < 0)
+                continue;
+            for (unsigned i = 0; i < columnCount; ++i) {
+                const MdbField &field = fields[i];
+                if (!field.is_null && (field.start < start || field.siz < 0
+                                       || field.start + field.siz > start + int(length)))
+                    damage("una fila tiene un campo fuera de sus límites");
+            }
+            row(fields, start, length);
+            ++rows;
+        }
+    }
+    return rows;
+}
+
 void TableReader::run(RowSink &sink)
 {
     const unsigned columnCount = m_table->num_cols;
@@ -406,41 +545,13 @@ void TableReader::run(RowSink &sink)
     sink.columns(infos);
     sink.expectRows(m_table->num_rows);
 
-    std::vector<MdbField> fields(columnCount == 0 ? 1 : columnCount);
     std::vector<RawValue> values(columnCount);
     std::vector<std::string> texts(columnCount);
-    unsigned long rows = 0;
-
-    // The scan of mdb_fetch_row, without its column binding (which would
-    // format every value as text) and without cracking each row twice.
-    const int rowCountOffset = m_mdb->fmt->row_count_offset;
-    mdb_rewind_table(m_table);
-    bool more = columnCount > 0 && mdb_read_next_dpg(m_table) != 0;
-    while (more) {
-        const int rowsOnPage = int(le16(m_mdb->pg_buf + rowCountOffset));
-        for (int r = 0; r < rowsOnPage; ++r) {
-            int start = 0;
-            std::size_t length = 0;
-            if (mdb_find_row(m_mdb, r, &start, &length) != 0 || length == 0)
-                continue;
-            if (start & deletedRowFlag)
-                continue;
-            start &= offsetMask;
-            // Like the library, skip a row that cannot be cracked; the row
-            // count below tells whether anything was lost.
-            if (mdb_crack_row(m_table, start, length, fields.data()) < 0)
-                continue;
-            for (unsigned i = 0; i < columnCount; ++i) {
-                const MdbField &field = fields[i];
-                if (!field.is_null && (field.start < start || field.start + field.siz > start + int(length)))
-                    damage("una fila tiene un campo fuera de sus límites");
-                decodeField(*columns[i], field, values[i], texts[i]);
-            }
-            sink.row(values);
-            ++rows;
-        }
-        more = mdb_read_next_dpg(m_table) != 0;
-    }
+    const unsigned long rows = forEachRow([&](const std::vector<MdbField> &fields, int, std::size_t) {
+        for (unsigned i = 0; i < columnCount; ++i)
+            decodeField(*columns[i], fields[i], values[i], texts[i]);
+        sink.row(values);
+    });
 
     // A cut or damaged file gives fewer rows, with warnings on stderr at most.
     if (rows < m_table->num_rows)
@@ -455,7 +566,12 @@ void checkJetFile(const std::string &path)
     inspectFile(path, nullptr);
 }
 
-void readTable(const std::string &path, const std::string &table, RowSink &sink)
+namespace {
+
+constexpr unsigned maxColumns = 255;   // Jet's limit for a table
+constexpr std::uint32_t systemObjectFlags = 0x80000002u;
+
+JetFile openJetFile(const std::string &path)
 {
     struct stat info {};
     const PageZero page = inspectFile(path, &info);
@@ -463,13 +579,18 @@ void readTable(const std::string &path, const std::string &table, RowSink &sink)
     if (info.st_size % pageSize != 0 || info.st_size < 3 * pageSize)
         damaged(path, {}, "su tamaño no corresponde a un número entero de páginas (¿está incompleto?)");
 
-    std::unique_ptr<MdbHandle, HandleCloser> mdb(mdb_open(path.c_str(), MDB_NOFLAGS));
-    if (!mdb)
+    JetFile file;
+    file.path = path;
+    file.size = std::uint64_t(info.st_size);
+    file.pageCount = std::uint32_t(std::min<std::uint64_t>(file.size / std::uint64_t(pageSize), UINT32_MAX));
+    file.mdb.reset(mdb_open(path.c_str(), MDB_NOFLAGS));
+    if (!file.mdb || !file.mdb->fmt || file.mdb->fmt->pg_size != pageSize)
         damaged(path, {}, "no se puede abrir como base de datos");
+    MdbHandle *mdb = file.mdb.get();
 
     // The library converts text to the character set named by MDBICONV
     // when that is set; this program wants UTF-8 whatever the environment.
-    const char *target = mdb_target_charset(mdb.get());
+    const char *target = mdb_target_charset(mdb);
     if (target && g_ascii_strcasecmp(target, "UTF-8") != 0 && g_ascii_strcasecmp(target, "UTF8") != 0) {
         const char *source = mdb->f->jet_version == MDB_VER_JET3 ? "CP1252" : "UCS-2LE";
         const iconv_t converter = iconv_open("UTF-8", source);
@@ -479,20 +600,113 @@ void readTable(const std::string &path, const std::string &table, RowSink &sink)
             mdb->iconv_in = converter;
         }
     }
+    return file;
+}
 
-    if (!mdb_read_catalog(mdb.get(), MDB_TABLE))
-        damaged(path, {}, "no se puede leer su catálogo de objetos");
+// Reads a table definition; false when the library cannot, or when what it
+// read is not a table this reader can walk safely.
+bool readDefinition(const JetFile &file, TableDefinition &definition)
+{
+    const unsigned long page = definition.entry.table_pg;
+    if (page == 0 || page >= file.pageCount)
+        return false;
+    // The library reads a definition from any page; only a definition page
+    // is one.
+    if (mdb_read_pg(file.mdb.get(), page) != file.mdb->fmt->pg_size || file.mdb->pg_buf[0] != MDB_PAGE_TABLE)
+        return false;
+    definition.def.reset(mdb_read_table(&definition.entry));
+    MdbTableDef *def = definition.def.get();
+    if (!def || def->num_cols == 0 || def->num_cols > maxColumns || def->num_var_cols > def->num_cols)
+        return false;
+    if (!mdb_read_columns(def) || !def->columns || def->columns->len != def->num_cols)
+        return false;
+    for (unsigned i = 0; i < def->num_cols; ++i)
+        if (!g_ptr_array_index(def->columns, i))
+            return false;
+    return true;
+}
 
-    MdbCatalogEntry *found = nullptr;
+struct CatalogueObject
+{
+    std::string name;
+    int type = 0;
+    unsigned long page = 0;
+    std::uint32_t flags = 0;
+};
+
+// The objects of the file, from its system table MSysObjects. The
+// library's own catalogue read also decodes every object's property blob,
+// code that loops for ever or crashes on damaged blobs; the reader needs
+// none of them, so the table is read here for four columns.
+std::vector<CatalogueObject> readCatalogue(const JetFile &file)
+{
+    TableDefinition objects;
+    objects.entry.mdb = file.mdb.get();
+    objects.entry.object_type = MDB_TABLE;
+    objects.entry.table_pg = 2;
+    std::strcpy(objects.entry.object_name, "MSysObjects");
+    if (!readDefinition(file, objects))
+        damaged(file.path, {}, "no se puede leer su catálogo de objetos");
+
+    MdbTableDef *def = objects.def.get();
+    const auto find = [&](const char *name) -> const MdbColumn * {
+        for (unsigned i = 0; i < def->num_cols; ++i) {
+            const auto *column = static_cast<const MdbColumn *>(g_ptr_array_index(def->columns, i));
+            if (std::strcmp(column->name, name) == 0)
+                return column;
+        }
+        return nullptr;
+    };
+    const MdbColumn *id = find("Id"), *name = find("Name"), *type = find("Type"), *flags = find("Flags");
+    if (!id || !name || !type || !flags)
+        damaged(file.path, {}, "su catálogo de objetos no tiene las columnas de siempre");
+    const auto fieldOf = [&](const MdbColumn *column) {
+        for (unsigned i = 0; i < def->num_cols; ++i)
+            if (g_ptr_array_index(def->columns, i) == column)
+                return i;
+        return 0u;
+    };
+    const unsigned idAt = fieldOf(id), nameAt = fieldOf(name), typeAt = fieldOf(type), flagsAt = fieldOf(flags);
+
+    std::vector<CatalogueObject> found;
+    TableReader reader(file, "MSysObjects", def);
+    RawValue value;
+    std::string text;
+    const auto number = [&](const MdbColumn *column, const MdbField &field) -> std::int64_t {
+        reader.decodeField(*column, field, value, text);
+        return value.kind == RawValue::Kind::Integer ? value.integer : 0;
+    };
+    const unsigned long rows = reader.forEachRow([&](const std::vector<MdbField> &fields, int, std::size_t) {
+        CatalogueObject object;
+        object.type = int(number(type, fields[typeAt]) & 0x7f);
+        object.page = std::uint32_t(number(id, fields[idAt])) & 0x00ffffffu;
+        object.flags = std::uint32_t(number(flags, fields[flagsAt]));
+        reader.decodeField(*name, fields[nameAt], value, text);
+        if (value.kind == RawValue::Kind::Text)
+            object.name.assign(value.text.substr(0, MDB_MAX_OBJ_NAME));
+        found.push_back(std::move(object));
+    });
+    if (rows < def->num_rows && found.empty())
+        damaged(file.path, {}, "no se puede leer su catálogo de objetos");
+    return found;
+}
+
+} // namespace
+
+void readTableInProcess(const std::string &path, const std::string &table, RowSink &sink)
+{
+    const JetFile file = openJetFile(path);
+    const std::vector<CatalogueObject> objects = readCatalogue(file);
+
+    const CatalogueObject *found = nullptr;
     for (int pass = 0; pass < 2 && !found; ++pass) {
-        for (unsigned i = 0; i < mdb->num_catalog; ++i) {
-            auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
-            if (!entry || entry->object_type != MDB_TABLE || !mdb_is_user_table(entry))
+        for (const CatalogueObject &object : objects) {
+            if (object.type != MDB_TABLE || (object.flags & systemObjectFlags) != 0)
                 continue;
-            const bool same = pass == 0 ? table == entry->object_name
-                                        : g_ascii_strcasecmp(table.c_str(), entry->object_name) == 0;
+            const bool same = pass == 0 ? table == object.name
+                                        : g_ascii_strcasecmp(table.c_str(), object.name.c_str()) == 0;
             if (same) {
-                found = entry;
+                found = &object;
                 break;
             }
         }
@@ -500,13 +714,19 @@ void readTable(const std::string &path, const std::string &table, RowSink &sink)
     if (!found)
         fail(errors::NoSuchTable, "La tabla " + quoted(table) + " no existe en el archivo " + quoted(path) + ".");
 
-    std::unique_ptr<MdbTableDef, TableFreer> tableDef(mdb_read_table(found));
-    if (!tableDef)
-        damaged(path, table, "no se puede leer la definición de la tabla");
-    if (!mdb_read_columns(tableDef.get()) || tableDef->columns->len != tableDef->num_cols)
+    TableDefinition definition;
+    definition.entry.mdb = file.mdb.get();
+    definition.entry.object_type = MDB_TABLE;
+    definition.entry.table_pg = found->page;
+    definition.entry.flags = int(found->flags);
+    std::strncpy(definition.entry.object_name, found->name.c_str(), MDB_MAX_OBJ_NAME);
+    if (!readDefinition(file, definition)) {
+        if (!definition.def)
+            damaged(path, table, "no se puede leer la definición de la tabla");
         damaged(path, table, "no se pueden leer las columnas de la tabla");
+    }
 
-    TableReader reader(path, table, mdb.get(), tableDef.get());
+    TableReader reader(file, table, definition.def.get());
     reader.run(sink);
 }
 

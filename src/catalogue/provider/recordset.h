@@ -26,6 +26,10 @@ public:
     bool isNull() const { return m_kind == Kind::Null; }
     // Text form; Null gives the empty text.
     std::string toText() const;
+    // The value as stored, for its kind only.
+    std::int64_t integerValue() const { return m_integer; }
+    double realValue() const { return m_real; }
+    std::string_view textValue() const { return m_text; }
     // A flag: set when not equal to 0. Null is not set. A text that is not a
     // number throws errors::TypeMismatch.
     bool isSet() const;

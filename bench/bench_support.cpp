@@ -1,0 +1,185 @@
+#include "bench_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QWidget>
+#include <cstdio>
+#include <sys/resource.h>
+
+#include "catalogue/provider/catalogue_data.h"
+#ifdef TOLVEX_JET_READER
+#include "catalogue/provider/raw_table.h"
+#endif
+
+namespace bench {
+
+const std::vector<Fixture> &fixtures()
+{
+    static const std::vector<Fixture> present = [] {
+        QString folder = qEnvironmentVariable("TOLVEX_BENCH_FIXTURES");
+        if (folder.isEmpty())
+            folder = QStringLiteral(TOLVEX_BENCH_FIXTURES);
+        std::vector<Fixture> found;
+        for (const char *name : {"demo", "big-32767", "big-300000"}) {
+            QString path = QDir(folder).filePath(QString::fromLatin1(name) + QLatin1String(".mdb"));
+            if (!QFileInfo::exists(path) && qstrcmp(name, "demo") == 0)
+                path = QStringLiteral(TOLVEX_DEMO_FIXTURE);
+            if (QFileInfo::exists(path))
+                found.push_back({QString::fromLatin1(name), QFileInfo(path).absoluteFilePath()});
+            else
+                std::fprintf(stderr, "skipped: %s.mdb is not in %s\n", name, qPrintable(folder));
+        }
+        return found;
+    }();
+    return present;
+}
+
+const Fixture *fixture(const QString &name)
+{
+    for (const Fixture &f : fixtures())
+        if (f.name == name)
+            return &f;
+    return nullptr;
+}
+
+int BenchHost::msgBox(const QString &prompt, int style, const QString &title)
+{
+    ++messages;
+    std::fprintf(stderr, "message box \"%s\": %s\n", qPrintable(title), qPrintable(prompt));
+    return style == Host::ExclamationOk ? Host::Ok : Host::Abort;
+}
+
+CatalogueFolder::CatalogueFolder(const QString &fixturePath)
+{
+    m_ok = m_dir.isValid()
+           && QFile::link(fixturePath, QDir(m_dir.path()).filePath(QStringLiteral("DBTAB.MDB")));
+}
+
+Program::Program(const QString &fixturePath)
+    : folder(fixturePath), host(folder.folder()), window(std::make_unique<ForBds>(host))
+{
+#ifdef TOLVEX_JET_READER
+    tolvex::jet::setReaderProgram(TOLVEX_JET_READER);
+#endif
+    host.setDialogParent(window.get());
+}
+
+Program::~Program()
+{
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+bool Program::startUp()
+{
+    if (!folder.isValid())
+        return false;
+    window->Form_Load();
+    window->show();
+    window->activateWindow();
+    QElapsedTimer limit;
+    limit.start();
+    // The start-up runs inside the activation event.
+    while (window->Caption() != WorkingCaption || window->isStarting()) {
+        if (limit.elapsed() > 300000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return window->Cargado && host.messages == 0;
+}
+
+void forgetDecodedFiles()
+{
+    tolvex::jet::forgetDecodedFiles();
+}
+
+namespace {
+
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *w) : target(w) { w->installEventFilter(this); }
+    ~PaintWatch() override
+    {
+        if (target)
+            target->removeEventFilter(this);
+    }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == target && e->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+    QPointer<QWidget> target;
+    bool painted = false;
+};
+
+long statusField(const char *name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(name) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+void resetPeakRss()
+{
+    // A process started by a bigger one inherits its peak: start afresh.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+} // namespace
+
+bool waitForPaint(QWidget *widget, int timeoutMs)
+{
+    PaintWatch watch(widget);
+    QElapsedTimer limit;
+    limit.start();
+    while (!watch.painted && limit.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return watch.painted;
+}
+
+long currentRssKb()
+{
+    return statusField("VmRSS");
+}
+
+long peakRssKb()
+{
+    const long peak = statusField("VmHWM");
+    if (peak >= 0)
+        return peak;
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+int peakRssMode(const QString &fixturePath)
+{
+    resetPeakRss();
+    const long before = currentRssKb();
+    long after = 0;
+    bool ok = false;
+    {
+        Program program(fixturePath);
+        ok = program.startUp();
+        after = currentRssKb();
+    }
+    std::printf("%ld %ld %ld %d\n", peakRssKb(), after, before, ok ? 1 : 0);
+    return ok ? 0 : 1;
+}
+
+} // namespace bench

@@ -1,0 +1,86 @@
+// Coverage-guided fuzzing of the whole catalogue read, in process: the bytes
+// become the catalogue file; it is opened, both queries of the loads run,
+// and every value is read the way the loads read it. A tolvex::Failure is a
+// good answer; a crash, a sanitizer report or a hang is a fault.
+//
+// Built and run by fuzz/run.sh.
+
+#include "catalogue/provider/connection.h"
+#include "catalogue/provider/connection_string.h"
+#include "catalogue/provider/recordset.h"
+#include "common/failure.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const char *const Grouped = "SELECT TAB_BAS,TAB_NOM,COUNT(TAB_CAM) FROM TABLAS GROUP BY TAB_BAS,TAB_NOM";
+const char *const Full = "SELECT * FROM TABLAS ORDER BY TAB_BAS,TAB_NOM,TAB_ORD";
+const char *const Columns[] = {"TAB_BAS", "TAB_NOM", "TAB_CAM", "TAB_DES", "TAB_TIP", "TAB_LON",
+                               "TAB_NUL", "TAB_CER", "TAB_VAL", "TAB_IND", "TAB_FOR", "TAB_ORD"};
+
+std::string folder()
+{
+    if (const char *dir = std::getenv("TOLVEX_FUZZ_DIR"))
+        return dir;
+    return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+}
+
+// What the loads do with a value: its text, whether it is Null, whether it is set.
+std::size_t readValue(const tolvex::jet::Recordset &rs, const char *column)
+{
+    std::size_t seen = 0;
+    try {
+        const tolvex::jet::Value value = rs.field(column);
+        seen += value.toText().size();
+        seen += value.isNull();
+        seen += value.isSet();
+    } catch (const tolvex::Failure &) {
+        // a missing column, a text that is no flag: the step dialog's business
+    }
+    return seen;
+}
+
+void readAll(tolvex::jet::Recordset &rs, const char *const *columns, std::size_t count)
+{
+    volatile std::size_t sink = 0;
+    if (rs.recordCount() <= 0)
+        return;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        for (std::size_t i = 0; i < count; ++i)
+            sink = sink + readValue(rs, columns[i]);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    // A new name for every input: nothing may take a file for one read before.
+    static unsigned long serial = 0;
+    const std::string path =
+        folder() + "/tolvex-fuzz-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".mdb";
+    if (FILE *file = std::fopen(path.c_str(), "wb")) {
+        if (size)
+            std::fwrite(data, 1, size, file);
+        std::fclose(file);
+    } else {
+        std::abort();
+    }
+    try {
+        tolvex::jet::Connection connection;
+        connection.open(tolvex::jet::buildConnectionString("Microsoft.Jet.OLEDB.4.0", path));
+        tolvex::jet::Recordset grouped;
+        grouped.open(Grouped, connection);
+        readAll(grouped, Columns, 2);
+        tolvex::jet::Recordset full;
+        full.open(Full, connection);
+        readAll(full, Columns, 12);
+    } catch (const tolvex::Failure &) {
+    }
+    std::remove(path.c_str());
+    return 0;
+}

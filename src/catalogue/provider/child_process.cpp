@@ -1,0 +1,272 @@
+#include "catalogue/provider/child_process.h"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char **environ;
+#endif
+
+namespace tolvex::jet {
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring wide(const std::string &text)
+{
+    if (text.empty())
+        return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring out(std::size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n);
+    return out;
+}
+
+// One argument quoted the way the C runtime splits a command line.
+void appendQuoted(std::wstring &line, const std::wstring &argument)
+{
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(backslashes * 2, L'\\');
+    line += L'"';
+}
+
+[[noreturn]] void throwLastError(const char *what)
+{
+    throw std::system_error(int(GetLastError()), std::system_category(), what);
+}
+
+} // namespace
+
+ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &arguments)
+{
+    SECURITY_ATTRIBUTES inherit {sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 1 << 20))
+        throwLastError("CreatePipe");
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             OPEN_EXISTING, 0, nullptr);
+
+    std::wstring line;
+    appendQuoted(line, wide(program));
+    for (const std::string &argument : arguments) {
+        line += L' ';
+        appendQuoted(line, wide(argument));
+    }
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = nul;
+    PROCESS_INFORMATION info {};
+    const std::wstring path = wide(program);
+    const BOOL started = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
+    const DWORD error = GetLastError();
+    CloseHandle(writeEnd);
+    if (nul != INVALID_HANDLE_VALUE)
+        CloseHandle(nul);
+    if (!started) {
+        CloseHandle(readEnd);
+        throw std::system_error(int(error), std::system_category(), "CreateProcess");
+    }
+    CloseHandle(info.hThread);
+    m_process = info.hProcess;
+    m_output = readEnd;
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (!m_waited) {
+        kill();
+        wait();
+    }
+    CloseHandle(m_output);
+    CloseHandle(m_process);
+}
+
+ChildProcess::Read ChildProcess::read(char *buffer, std::size_t size, int timeoutMs, std::size_t &got)
+{
+    got = 0;
+    const ULONGLONG deadline = GetTickCount64() + ULONGLONG(timeoutMs);
+    for (;;) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(m_output, nullptr, 0, nullptr, &available, nullptr))
+            return Read::End;   // the program closed its end
+        if (available > 0) {
+            DWORD n = 0;
+            if (!ReadFile(m_output, buffer, DWORD(std::min<std::size_t>(size, available)), &n, nullptr))
+                return Read::End;
+            got = n;
+            return Read::Data;
+        }
+        if (GetTickCount64() >= deadline)
+            return Read::Timeout;
+        Sleep(5);
+    }
+}
+
+ChildProcess::Exit ChildProcess::wait()
+{
+    Exit exit;
+    waitFor(-1, exit);
+    return exit;
+}
+
+bool ChildProcess::waitFor(int timeoutMs, Exit &exit)
+{
+    if (!m_waited) {
+        if (WaitForSingleObject(m_process, timeoutMs < 0 ? INFINITE : DWORD(timeoutMs)) != WAIT_OBJECT_0)
+            return false;
+        m_waited = true;
+        DWORD code = 0;
+        GetExitCodeProcess(m_process, &code);
+        // Exceptions (access violations and the like) end a program with an
+        // NTSTATUS error code.
+        m_exit.crashed = (code & 0xC0000000u) == 0xC0000000u;
+        m_exit.code = int(code);
+    }
+    exit = m_exit;
+    return true;
+}
+
+void ChildProcess::kill()
+{
+    TerminateProcess(m_process, 1);
+}
+
+#else
+
+ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &arguments)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw std::system_error(errno, std::generic_category(), "pipe");
+#ifdef F_SETPIPE_SZ
+    // A bigger pipe lets the program write a large block at a time: fewer
+    // switches between the two processes (the default is 64 KB).
+    ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+#endif
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.c_str()));
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (error != 0) {
+        ::close(fds[0]);
+        throw std::system_error(error, std::generic_category(), "posix_spawn");
+    }
+    m_pid = pid;
+    m_output = fds[0];
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (!m_waited) {
+        kill();
+        wait();
+    }
+    ::close(m_output);
+}
+
+ChildProcess::Read ChildProcess::read(char *buffer, std::size_t size, int timeoutMs, std::size_t &got)
+{
+    got = 0;
+    pollfd fd {m_output, POLLIN, 0};
+    for (;;) {
+        const int ready = ::poll(&fd, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;   // (the wait starts again: a signal storm only delays the verdict)
+        if (ready == 0)
+            return Read::Timeout;
+        break;
+    }
+    for (;;) {
+        const ssize_t n = ::read(m_output, buffer, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Read::End;
+        got = std::size_t(n);
+        return Read::Data;
+    }
+}
+
+ChildProcess::Exit ChildProcess::wait()
+{
+    Exit exit;
+    waitFor(-1, exit);
+    return exit;
+}
+
+bool ChildProcess::waitFor(int timeoutMs, Exit &exit)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!m_waited) {
+        int status = 0;
+        const pid_t done = ::waitpid(m_pid, &status, timeoutMs < 0 ? 0 : WNOHANG);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done == m_pid || done < 0) {
+            m_waited = true;
+            if (WIFSIGNALED(status)) {
+                m_exit.crashed = true;
+                m_exit.code = WTERMSIG(status);
+            } else if (WIFEXITED(status)) {
+                m_exit.code = WEXITSTATUS(status);
+            }
+            break;
+        }
+        if (Clock::now() >= deadline)
+            return false;
+        ::usleep(1000);
+    }
+    exit = m_exit;
+    return true;
+}
+
+void ChildProcess::kill()
+{
+    if (!m_waited)
+        ::kill(m_pid, SIGKILL);
+}
+
+#endif
+
+} // namespace tolvex::jet

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tolvex::jet {
+
+// A program started with arguments, whose standard output is read through a
+// pipe; its standard input is empty and its standard error discarded. The
+// destructor kills the program if it still runs and collects it.
+class ChildProcess
+{
+public:
+    // Throws std::system_error when the program cannot be started.
+    ChildProcess(const std::string &program, const std::vector<std::string> &arguments);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    enum class Read { Data, End, Timeout };
+    // Waits up to timeoutMs for output; `got` is how many bytes arrived.
+    Read read(char *buffer, std::size_t size, int timeoutMs, std::size_t &got);
+
+    struct Exit
+    {
+        bool crashed = false;   // ended by a signal (an exception on Windows)
+        int code = 0;           // exit code, or the signal's number
+    };
+    // Waits for the program to end.
+    Exit wait();
+    // The same for at most timeoutMs; false when it still runs then.
+    bool waitFor(int timeoutMs, Exit &exit);
+    void kill();
+
+private:
+#ifdef _WIN32
+    void *m_process = nullptr;
+    void *m_output = nullptr;
+#else
+    int m_pid = -1;
+    int m_output = -1;
+#endif
+    bool m_waited = false;
+    Exit m_exit;
+};
+
+} // namespace tolvex::jet

@@ -1,0 +1,333 @@
+#include "catalogue/provider/reader_stream.h"
+
+#include "common/failure.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace tolvex::jet::stream {
+
+namespace {
+
+constexpr std::size_t FlushAt = 1 << 20;
+constexpr std::size_t HeaderSize = 5;   // tag + u32 length
+// No frame of a sane answer comes near this: a row of 255 texts of a
+// page at most, or a failure's text.
+constexpr std::uint32_t MaxFrame = 64u << 20;
+
+void put8(std::string &out, std::uint8_t v) { out.push_back(char(v)); }
+void put16(std::string &out, std::uint16_t v)
+{
+    out.push_back(char(v & 0xff));
+    out.push_back(char(v >> 8));
+}
+void put32(std::string &out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char((v >> (8 * i)) & 0xff));
+}
+void put64(std::string &out, std::uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        out.push_back(char((v >> (8 * i)) & 0xff));
+}
+
+std::uint64_t get(const unsigned char *p, int bytes)
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= std::uint64_t(p[i]) << (8 * i);
+    return v;
+}
+
+[[noreturn]] void garbled(const char *what)
+{
+    throw Garbled(what);
+}
+
+// Reads fields of one frame, never past its end.
+struct Cursor
+{
+    const unsigned char *at;
+    const unsigned char *end;
+
+    const unsigned char *take(std::size_t n)
+    {
+        if (std::size_t(end - at) < n)
+            garbled("frame too short");
+        const unsigned char *p = at;
+        at += n;
+        return p;
+    }
+    std::uint64_t number(int bytes) { return get(take(std::size_t(bytes)), bytes); }
+};
+
+} // namespace
+
+Writer::Writer(int fd) : m_fd(fd)
+{
+    m_buffer.reserve(FlushAt + (64 << 10));
+    m_buffer.append(Magic, sizeof Magic);
+}
+
+Writer::~Writer() = default;
+
+void Writer::beginFrame(char tag)
+{
+    m_frameStart = m_buffer.size();
+    m_buffer.push_back(tag);
+    put32(m_buffer, 0);
+}
+
+void Writer::endFrame()
+{
+    const std::uint32_t length = std::uint32_t(m_buffer.size() - m_frameStart - HeaderSize);
+    for (int i = 0; i < 4; ++i)
+        m_buffer[m_frameStart + 1 + std::size_t(i)] = char((length >> (8 * i)) & 0xff);
+    if (m_buffer.size() >= FlushAt)
+        flush();
+}
+
+void Writer::frame(char tag, const std::string &payload)
+{
+    beginFrame(tag);
+    m_buffer += payload;
+    endFrame();
+}
+
+void Writer::columns(const std::vector<ColumnInfo> &columns)
+{
+    beginFrame('C');
+    put16(m_buffer, std::uint16_t(columns.size()));
+    for (const ColumnInfo &column : columns) {
+        put8(m_buffer, std::uint8_t(column.type));
+        const std::size_t length = std::min<std::size_t>(column.name.size(), 0xffff);
+        put16(m_buffer, std::uint16_t(length));
+        m_buffer.append(column.name, 0, length);
+    }
+    endFrame();
+}
+
+void Writer::expectRows(std::size_t count)
+{
+    beginFrame('N');
+    put64(m_buffer, count);
+    endFrame();
+}
+
+void Writer::row(const std::vector<RawValue> &values)
+{
+    beginFrame('R');
+    for (const RawValue &value : values) {
+        put8(m_buffer, std::uint8_t(value.kind));
+        switch (value.kind) {
+        case RawValue::Kind::Null:
+            break;
+        case RawValue::Kind::Integer:
+            put64(m_buffer, std::uint64_t(value.integer));
+            break;
+        case RawValue::Kind::Real: {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &value.real, sizeof bits);
+            put64(m_buffer, bits);
+            break;
+        }
+        case RawValue::Kind::Text:
+            put32(m_buffer, std::uint32_t(value.text.size()));
+            m_buffer.append(value.text);
+            break;
+        }
+    }
+    endFrame();
+    ++m_rows;
+}
+
+void Writer::failure(std::int32_t number, const std::string &description)
+{
+    std::string payload;
+    put32(payload, std::uint32_t(number));
+    payload += description;
+    frame('F', payload);
+}
+
+void Writer::end()
+{
+    std::string payload;
+    put64(payload, m_rows);
+    frame('E', payload);
+}
+
+bool Writer::flush()
+{
+    const char *p = m_buffer.data();
+    std::size_t left = m_buffer.size();
+    while (left > 0 && m_ok) {
+#ifdef _WIN32
+        const int n = ::_write(m_fd, p, unsigned(std::min<std::size_t>(left, 1u << 30)));
+#else
+        const ssize_t n = ::write(m_fd, p, left);
+#endif
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_ok = false;
+            break;
+        }
+        p += n;
+        left -= std::size_t(n);
+    }
+    m_buffer.clear();
+    return m_ok;
+}
+
+std::size_t Reader::wanted() const
+{
+    if (!m_magic)
+        return sizeof Magic;
+    if (m_pending.size() < HeaderSize)
+        return HeaderSize;
+    const std::uint32_t length = std::uint32_t(get(reinterpret_cast<const unsigned char *>(m_pending.data()) + 1, 4));
+    if (length > MaxFrame)
+        garbled("frame too long");
+    return HeaderSize + length;
+}
+
+std::size_t Reader::consume(const unsigned char *data, std::size_t size)
+{
+    std::size_t at = 0;
+    if (!m_magic) {
+        if (size < sizeof Magic)
+            return 0;
+        if (std::memcmp(data, Magic, sizeof Magic) != 0)
+            garbled("not a reader stream");
+        m_magic = true;
+        at = sizeof Magic;
+    }
+    while (size - at >= HeaderSize) {
+        if (m_finished)
+            garbled("data after the end");
+        const std::uint32_t length = std::uint32_t(get(data + at + 1, 4));
+        if (length > MaxFrame)
+            garbled("frame too long");
+        if (size - at - HeaderSize < length)
+            break;
+        frame(char(data[at]), data + at + HeaderSize, length);
+        at += HeaderSize + length;
+    }
+    return at;
+}
+
+void Reader::feed(const char *bytes, std::size_t size)
+{
+    if (size == 0)
+        return;
+    if (m_finished)
+        garbled("data after the end");
+    // First the piece a frame left over from the last call, completed: only
+    // that much is copied; whole frames are read where they arrived.
+    while (!m_pending.empty()) {
+        const std::size_t want = wanted();
+        if (m_pending.size() < want) {
+            if (size == 0)
+                return;
+            const std::size_t take = std::min(want - m_pending.size(), size);
+            m_pending.insert(m_pending.end(), bytes, bytes + take);
+            bytes += take;
+            size -= take;
+            continue;
+        }
+        consume(reinterpret_cast<const unsigned char *>(m_pending.data()), m_pending.size());
+        m_pending.clear();
+    }
+    const std::size_t used = consume(reinterpret_cast<const unsigned char *>(bytes), size);
+    if (m_finished && used != size)
+        garbled("data after the end");
+    m_pending.assign(bytes + used, bytes + size);
+}
+
+void Reader::frame(char tag, const unsigned char *payload, std::size_t size)
+{
+    Cursor c {payload, payload + size};
+    switch (tag) {
+    case 'C': {
+        if (m_haveColumns || m_rows > 0)
+            garbled("columns twice");
+        const std::size_t count = std::size_t(c.number(2));
+        std::vector<ColumnInfo> columns(count);
+        for (ColumnInfo &column : columns) {
+            const auto type = c.number(1);
+            if (type > std::uint64_t(ColumnType::Binary))
+                garbled("unknown column type");
+            column.type = ColumnType(type);
+            const std::size_t length = std::size_t(c.number(2));
+            column.name.assign(reinterpret_cast<const char *>(c.take(length)), length);
+        }
+        if (c.at != c.end)
+            garbled("columns frame too long");
+        m_haveColumns = true;
+        m_columnCount = count;
+        m_values.assign(count, RawValue {});
+        m_sink.columns(columns);
+        return;
+    }
+    case 'N':
+        if (!m_haveColumns)
+            garbled("row count before the columns");
+        m_sink.expectRows(std::size_t(c.number(8)));
+        return;
+    case 'R':
+        if (!m_haveColumns)
+            garbled("row before the columns");
+        for (RawValue &value : m_values) {
+            value = RawValue {};
+            const auto kind = c.number(1);
+            switch (kind) {
+            case std::uint64_t(RawValue::Kind::Null):
+                break;
+            case std::uint64_t(RawValue::Kind::Integer):
+                value.kind = RawValue::Kind::Integer;
+                value.integer = std::int64_t(c.number(8));
+                break;
+            case std::uint64_t(RawValue::Kind::Real): {
+                const std::uint64_t bits = c.number(8);
+                value.kind = RawValue::Kind::Real;
+                std::memcpy(&value.real, &bits, sizeof bits);
+                break;
+            }
+            case std::uint64_t(RawValue::Kind::Text): {
+                const std::size_t length = std::size_t(c.number(4));
+                value.kind = RawValue::Kind::Text;
+                value.text = std::string_view(reinterpret_cast<const char *>(c.take(length)), length);
+                break;
+            }
+            default:
+                garbled("unknown value kind");
+            }
+        }
+        if (c.at != c.end)
+            garbled("row frame too long");
+        ++m_rows;
+        m_sink.row(m_values);
+        return;
+    case 'F': {
+        const auto number = std::int32_t(std::uint32_t(c.number(4)));
+        throw Failure(number, std::string(reinterpret_cast<const char *>(c.at), std::size_t(c.end - c.at)));
+    }
+    case 'E':
+        if (c.number(8) != m_rows || c.at != c.end)
+            garbled("row count of the end frame differs");
+        m_finished = true;
+        return;
+    default:
+        garbled("unknown frame");
+    }
+}
+
+} // namespace tolvex::jet::stream

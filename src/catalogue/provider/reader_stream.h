@@ -1,0 +1,87 @@
+#pragma once
+
+#include "catalogue/provider/raw_table.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The answer of the reader program: a table's columns and rows, or a
+// failure, as a stream of frames (a tag byte, a little-endian 32-bit length,
+// then the frame's bytes). The stream ends with an End or a Failure frame;
+// anything after that, or a stream cut short, is a garbled answer.
+//
+//   'C' columns    u16 count, then per column: u8 type, u16 length, name
+//   'N' row count  u64 (the table's own count, a hint)
+//   'R' row        per value: u8 kind, then i64 | f64 | u32 length + bytes
+//   'F' failure    i32 number, then the description
+//   'E' end        u64 rows sent
+namespace tolvex::jet::stream {
+
+inline constexpr char Magic[4] = {'T', 'J', 'R', '1'};
+
+// A stream that does not follow the format.
+struct Garbled : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+// Writes frames to a file descriptor in large blocks.
+class Writer final : public RowSink
+{
+public:
+    explicit Writer(int fd);
+    ~Writer() override;
+
+    void columns(const std::vector<ColumnInfo> &columns) override;
+    void expectRows(std::size_t count) override;
+    void row(const std::vector<RawValue> &values) override;
+    void failure(std::int32_t number, const std::string &description);
+    void end();
+    // False once a write failed (the reading side went away).
+    bool flush();
+
+private:
+    void frame(char tag, const std::string &payload);
+    void beginFrame(char tag);
+    void endFrame();
+
+    int m_fd;
+    std::string m_buffer;
+    std::size_t m_frameStart = 0;
+    std::uint64_t m_rows = 0;
+    bool m_ok = true;
+};
+
+// Takes the stream in pieces as they arrive and hands what it holds to a
+// sink. Throws Garbled on a stream that does not follow the format and
+// tolvex::Failure for a Failure frame.
+class Reader
+{
+public:
+    explicit Reader(RowSink &sink) : m_sink(sink) {}
+
+    void feed(const char *bytes, std::size_t size);
+    // True once the End frame was read.
+    bool finished() const { return m_finished; }
+
+private:
+    // Bytes the piece in m_pending needs to be whole (the magic, a header, a frame).
+    std::size_t wanted() const;
+    // Reads the whole frames at the start of `data`; returns the bytes read.
+    std::size_t consume(const unsigned char *data, std::size_t size);
+    void frame(char tag, const unsigned char *payload, std::size_t size);
+
+    RowSink &m_sink;
+    std::vector<char> m_pending;
+    bool m_magic = false;
+    bool m_finished = false;
+    bool m_haveColumns = false;
+    std::size_t m_columnCount = 0;
+    std::uint64_t m_rows = 0;
+    std::vector<RawValue> m_values;
+};
+
+} // namespace tolvex::jet::stream

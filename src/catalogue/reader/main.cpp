@@ -1,0 +1,77 @@
+// tolvex-jet-reader FILE TABLE
+//
+// Reads one table of a Jet/ACE file and writes its columns and rows to the
+// standard output in the format of reader_stream.h. The viewer runs it so
+// that a damaged file that crashes or hangs the database library takes this
+// process down, not the viewer. A file that can be judged damaged gives a
+// Failure frame and exit code 0; exit code 2 is a wrong command line.
+
+#include "catalogue/provider/raw_table.h"
+#include "catalogue/provider/reader_stream.h"
+#include "common/failure.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The stream goes to a copy of the standard output; the standard output
+// itself is pointed at the null device, because the library prints
+// diagnostics (even hex dumps) there.
+int takeStandardOutput()
+{
+    std::fflush(stdout);
+#ifdef _WIN32
+    _setmode(1, _O_BINARY);
+    const int out = _dup(1);
+    const int null = _open("NUL", _O_WRONLY);
+    if (null >= 0) {
+        _dup2(null, 1);
+        _close(null);
+    }
+#else
+    const int out = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, 1);
+        ::close(null);
+    }
+#endif
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "uso: %s ARCHIVO TABLA\n", argc > 0 ? argv[0] : "tolvex-jet-reader");
+        return 2;
+    }
+    const int out = takeStandardOutput();
+    if (out < 0)
+        return 3;
+    tolvex::jet::stream::Writer writer(out);
+    try {
+        tolvex::jet::readTableInProcess(argv[1], argv[2], writer);
+        writer.end();
+    } catch (const tolvex::Failure &failure) {
+        writer.failure(failure.number(), failure.description());
+    } catch (const std::bad_alloc &) {
+        writer.failure(tolvex::errors::OutOfMemory,
+                       std::string("No hay memoria suficiente para leer el archivo «") + argv[1] + "».");
+    } catch (const std::exception &error) {
+        writer.failure(tolvex::errors::ProviderFailure,
+                       std::string("No se puede leer el archivo «") + argv[1] + "»: " + error.what());
+    }
+    return writer.flush() ? 0 : 4;
+}

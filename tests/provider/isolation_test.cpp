@@ -1,0 +1,364 @@
+// The read through the reader program: the same rows and failures as the
+// read in process, and every misbehaviour of the reader program (a crash, a
+// hang, an exit code, a garbled or cut answer) a Failure naming the file.
+
+#include "catalogue/provider/raw_table.h"
+#include "catalogue/provider/reader_stream.h"
+#include "common/failure.h"
+
+#include "provider_support.h"
+#include "support/damaged_files.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <variant>
+
+using namespace tolvex::jet;
+using provider_test::fixturePath;
+
+namespace {
+
+// Everything a sink is told, values included, as comparable data.
+struct Recording : RowSink
+{
+    using Cell = std::variant<std::monostate, std::int64_t, double, std::string>;
+    std::vector<std::pair<std::string, ColumnType>> names;
+    std::size_t expected = 0;
+    std::vector<std::vector<Cell>> rows;
+
+    void columns(const std::vector<ColumnInfo> &columns) override
+    {
+        for (const ColumnInfo &c : columns)
+            names.emplace_back(c.name, c.type);
+    }
+    void expectRows(std::size_t count) override { expected = count; }
+    void row(const std::vector<RawValue> &values) override
+    {
+        std::vector<Cell> out;
+        for (const RawValue &v : values) {
+            switch (v.kind) {
+            case RawValue::Kind::Null: out.emplace_back(); break;
+            case RawValue::Kind::Integer: out.emplace_back(v.integer); break;
+            case RawValue::Kind::Real: out.emplace_back(v.real); break;
+            case RawValue::Kind::Text: out.emplace_back(std::string(v.text)); break;
+            }
+        }
+        rows.push_back(std::move(out));
+    }
+    bool operator==(const Recording &o) const
+    {
+        return names == o.names && expected == o.expected && rows == o.rows;
+    }
+};
+
+// Sets the reader program (and limits) for one test.
+class UsingReader
+{
+public:
+    explicit UsingReader(const std::string &program, ReaderLimits limits = {})
+    {
+        setReaderProgram(program);
+        setReaderLimits(limits);
+    }
+    ~UsingReader()
+    {
+        setReaderProgram({});
+        setReaderLimits({});
+    }
+};
+
+// The failure readTable gives, or "" when it gives rows.
+tolvex::Failure failureOf(const std::string &path, const std::string &table = "TABLAS")
+{
+    Recording rows;
+    try {
+        readTable(path, table, rows);
+    } catch (const tolvex::Failure &failure) {
+        return failure;
+    }
+    return tolvex::Failure(0, "");
+}
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+TEST(ReaderProgram, GivesTheSameRowsAsTheReadInProcess)
+{
+    for (const char *file : {"demo.mdb", "demo.accdb", "edge.mdb", "empty.mdb", "big-32768.mdb"}) {
+        SCOPED_TRACE(file);
+        const std::string path = fixturePath(file);
+        if (path.empty())
+            continue;   // a big fixture may be absent
+        Recording here, there;
+        readTable(path, "TABLAS", here);
+        {
+            UsingReader reader(TOLVEX_JET_READER);
+            readTable(path, "TABLAS", there);
+        }
+        EXPECT_FALSE(here.names.empty());
+        EXPECT_TRUE(here == there) << here.rows.size() << " rows here, " << there.rows.size() << " there";
+    }
+}
+
+TEST(ReaderProgram, GivesTheSameFailuresAsTheReadInProcess)
+{
+    QTemporaryDir dir;
+    QFile demo(QString::fromStdString(fixturePath("demo.mdb")));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    const QByteArray bytes = demo.readAll();
+    const std::string half = dir.filePath(QStringLiteral("mitad.mdb")).toStdString();
+    QFile out(QString::fromStdString(half));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() / 2 / 4096 * 4096));
+    out.close();
+
+    for (const auto &[path, table] : {std::pair(fixturePath("notablas.mdb"), "TABLAS"), std::pair(half, "TABLAS"),
+                                      std::pair(fixturePath("demo.mdb"), "NO_EXISTE")}) {
+        SCOPED_TRACE(path + " " + table);
+        const tolvex::Failure here = failureOf(path, table);
+        UsingReader reader(TOLVEX_JET_READER);
+        const tolvex::Failure there = failureOf(path, table);
+        EXPECT_NE(here.number(), 0);
+        EXPECT_EQ(here.number(), there.number());
+        EXPECT_EQ(here.description(), there.description());
+    }
+}
+
+// The files that crashed the library are judged before it is let near the
+// damage: in process too, they give a Failure (which the fuzz target relies on).
+TEST(ReaderProgram, RegressionFilesAreFailuresInProcessAndThroughTheProgram)
+{
+    QTemporaryDir dir;
+    for (const QString &name : damaged::regressionFiles()) {
+        SCOPED_TRACE(name.toStdString());
+        const std::string path = dir.filePath(name + QStringLiteral(".mdb")).toStdString();
+        QFile out(QString::fromStdString(path));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(damaged::load(name));
+        out.close();
+        const tolvex::Failure here = failureOf(path);
+        UsingReader reader(TOLVEX_JET_READER);
+        const tolvex::Failure there = failureOf(path);
+        EXPECT_EQ(here.number(), tolvex::errors::ProviderFailure) << here.what();
+        EXPECT_EQ(here.description(), there.description());
+        EXPECT_TRUE(contains(here.description(), path)) << here.what();
+    }
+}
+
+#ifndef _WIN32
+
+// Reader programs that misbehave, as shell scripts.
+class MisbehavingReader : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        // A real answer to replay: the stream of demo.mdb.
+        m_stream = m_dir.filePath(QStringLiteral("demo.stream")).toStdString();
+        const std::string command = std::string("'") + TOLVEX_JET_READER + "' '" + fixturePath("demo.mdb")
+                                    + "' TABLAS > '" + m_stream + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        QFile stream(QString::fromStdString(m_stream));
+        m_streamSize = stream.size();
+        ASSERT_GT(m_streamSize, 10000);
+    }
+
+    std::string script(const std::string &body)
+    {
+        const std::string path = m_dir.filePath(QStringLiteral("lector-%1.sh").arg(++m_scripts)).toStdString();
+        QFile file(QString::fromStdString(path));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("#!/bin/sh\n" + body + "\n").c_str());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+    // Sends the real answer in `pieces` pieces, `pause` seconds apart.
+    std::string slowReplay(int pieces, const char *pause)
+    {
+        const qint64 piece = m_streamSize / pieces + 1;
+        return script("i=0; while [ $i -lt " + std::to_string(pieces) + " ]; do dd if='" + m_stream + "' bs="
+                      + std::to_string(piece) + " skip=$i count=1 2>/dev/null; sleep " + pause
+                      + "; i=$((i+1)); done");
+    }
+
+    QTemporaryDir m_dir;
+    std::string m_stream;
+    qint64 m_streamSize = 0;
+    int m_scripts = 0;
+};
+
+TEST_F(MisbehavingReader, EachMisbehaviourIsAFailureNamingTheFile)
+{
+    const std::string demo = fixturePath("demo.mdb");
+    const std::string stream = "'" + m_stream + "'";
+    struct Case
+    {
+        const char *name;
+        std::string program;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"crash", script("kill -SEGV $$"), "terminó de forma anormal (señal 11)"},
+        {"abort after part of the rows", script("head -c 5000 " + stream + "; kill -ABRT $$"),
+         "terminó de forma anormal (señal 6)"},
+        {"hang before answering", script("exec sleep 30"), "no respondió en 1 segundo"},
+        {"hang after part of the rows", script("head -c 5000 " + stream + "; exec sleep 30"), "no respondió"},
+        {"closes its output and hangs", script("exec >&-; exec sleep 30"), "no respondió"},
+        {"exit code", script("exit 3"), "terminó con el código 3"},
+        {"garbage", script("echo 'Segmentation fault'; head -c 3000 /dev/zero"), "respuesta del lector está dañada"},
+        {"cut short", script("head -c 5000 " + stream), "está incompleta"},
+        {"cut inside the last frame", script("head -c " + std::to_string(m_streamSize - 3) + " " + stream),
+         "está incompleta"},
+        {"more after the end", script("cat " + stream + " " + stream), "está dañada"},
+        {"no such program", m_dir.filePath(QStringLiteral("no-existe")).toStdString(),
+         "no se puede iniciar el lector"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UsingReader reader(c.program, {1000, 20000});
+        const auto start = std::chrono::steady_clock::now();
+        const tolvex::Failure failure = failureOf(demo);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(failure.number(), tolvex::errors::ProviderFailure) << failure.what();
+        EXPECT_TRUE(contains(failure.description(), "No se puede leer el archivo «" + demo + "»"))
+            << failure.what();
+        EXPECT_TRUE(contains(failure.description(), c.says)) << failure.what();
+        EXPECT_LT(took, std::chrono::seconds(4));
+    }
+}
+
+TEST_F(MisbehavingReader, SlowButSteadyAnswerIsNotCutOffButTheOverallLimitHolds)
+{
+    // Six pieces 0.3 s apart: 1.8 s in all, never 0.8 s without news.
+    const std::string slow = slowReplay(6, "0.3");
+    Recording direct, replayed;
+    readTable(fixturePath("demo.mdb"), "TABLAS", direct);
+    {
+        UsingReader reader(slow, {800, 20000});
+        EXPECT_NO_THROW(readTable(fixturePath("demo.mdb"), "TABLAS", replayed));
+    }
+    EXPECT_TRUE(direct == replayed);
+
+    UsingReader reader(slow, {800, 1000});
+    const tolvex::Failure failure = failureOf(fixturePath("demo.mdb"));
+    EXPECT_TRUE(contains(failure.description(), "superó el límite de 1 segundo")) << failure.what();
+}
+
+TEST_F(MisbehavingReader, NoiseOnStandardErrorIsDiscarded)
+{
+    // Megabytes of warnings before the answer, as the library prints on damaged
+    // files: they must neither block the reader nor reach the answer.
+    UsingReader reader(script("head -c 20000000 /dev/zero | tr '\\0' 'x' >&2; cat '" + m_stream + "'"));
+    Recording rows;
+    EXPECT_NO_THROW(readTable(fixturePath("demo.mdb"), "TABLAS", rows));
+    EXPECT_EQ(rows.rows.size(), 260u);
+}
+
+#endif
+
+// The format itself: whatever way the bytes are split, the same rows come
+// out; a stream cut anywhere or changed in its structure is never taken
+// for a whole answer.
+TEST(ReaderStream, RoundTripsInAnyPiecesAndRejectsDamage)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("stream")).toStdString();
+    std::vector<ColumnInfo> columns = {{"N", ColumnType::Integer}, {"R", ColumnType::Real},
+                                       {"T", ColumnType::Text}, {"Ñ", ColumnType::Boolean}};
+    const std::string longText(100000, 'x');
+    std::vector<std::vector<RawValue>> rows(3, std::vector<RawValue>(4));
+    rows[0][0] = {RawValue::Kind::Integer, -7, 0, {}};
+    rows[0][1] = {RawValue::Kind::Real, 0, 0.1, {}};
+    rows[0][2] = {RawValue::Kind::Text, 0, 0, "año"};
+    rows[0][3] = {RawValue::Kind::Integer, -1, 0, {}};
+    rows[1][2] = {RawValue::Kind::Text, 0, 0, ""};
+    rows[2][2] = {RawValue::Kind::Text, 0, 0, longText};
+    {
+        FILE *file = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(file);
+        stream::Writer writer(fileno(file));
+        writer.columns(columns);
+        writer.expectRows(3);
+        for (const auto &row : rows)
+            writer.row(row);
+        writer.end();
+        ASSERT_TRUE(writer.flush());
+        std::fclose(file);
+    }
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+
+    Recording expected;
+    expected.columns(columns);
+    expected.expectRows(3);
+    for (const auto &row : rows)
+        expected.row(row);
+
+    std::mt19937 random(4);
+    for (const std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(4096), std::size_t(1) << 20}) {
+        Recording got;
+        stream::Reader reader(got);
+        for (qsizetype at = 0; at < bytes.size(); at += qsizetype(piece))
+            reader.feed(bytes.data() + at, std::min<std::size_t>(piece, std::size_t(bytes.size() - at)));
+        EXPECT_TRUE(reader.finished());
+        EXPECT_TRUE(got == expected) << "pieces of " << piece;
+    }
+    // Cut anywhere: not finished (or garbled), never finished.
+    for (int i = 0; i < 200; ++i) {
+        const auto cut = qsizetype(random() % std::uint32_t(bytes.size()));
+        Recording got;
+        stream::Reader reader(got);
+        try {
+            reader.feed(bytes.data(), std::size_t(cut));
+            EXPECT_FALSE(reader.finished()) << "cut at " << cut;
+        } catch (const stream::Garbled &) {
+        }
+    }
+    // A byte changed anywhere: rows may differ, but nothing reads out of bounds
+    // (the sanitizer build checks) and the stream ends or is garbled.
+    for (int i = 0; i < 500; ++i) {
+        QByteArray changed = bytes;
+        changed[qsizetype(random() % std::uint32_t(bytes.size()))] = char(random());
+        Recording got;
+        stream::Reader reader(got);
+        try {
+            reader.feed(changed.data(), std::size_t(changed.size()));
+        } catch (const stream::Garbled &) {
+        } catch (const tolvex::Failure &) {
+        }
+    }
+    // The failure frame carries number and description.
+    {
+        const std::string failurePath = path + "-f";
+        FILE *out = std::fopen(failurePath.c_str(), "wb");
+        stream::Writer writer(fileno(out));
+        writer.columns(columns);
+        writer.failure(tolvex::errors::NoSuchTable, "La tabla «X» no existe.");
+        ASSERT_TRUE(writer.flush());
+        std::fclose(out);
+        QFile in(QString::fromStdString(failurePath));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray failure = in.readAll();
+        Recording got;
+        stream::Reader reader(got);
+        try {
+            reader.feed(failure.data(), std::size_t(failure.size()));
+            ADD_FAILURE() << "no failure";
+        } catch (const tolvex::Failure &f) {
+            EXPECT_EQ(f.number(), tolvex::errors::NoSuchTable);
+            EXPECT_EQ(f.description(), "La tabla «X» no existe.");
+        }
+    }
+}

@@ -1,0 +1,176 @@
+// A later connection to an unchanged file takes the rows an earlier one read;
+// any change to the file makes it read them again.
+
+#include "catalogue/provider/catalogue_data.h"
+#include "catalogue/provider/connection.h"
+#include "catalogue/provider/connection_string.h"
+#include "catalogue/provider/recordset.h"
+
+#include "provider_support.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace tolvex::jet;
+
+namespace {
+
+// Database, table and field of every row of the full query, one text a row.
+std::vector<std::string> fields(const QString &path)
+{
+    Connection connection;
+    connection.open(buildConnectionString("Microsoft.Jet.OLEDB.4.0", path.toStdString()));
+    Recordset rs;
+    rs.open("SELECT * FROM TABLAS ORDER BY TAB_BAS,TAB_NOM,TAB_ORD", connection);
+    std::vector<std::string> rows;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        rows.push_back(rs.field("TAB_BAS").toText() + "/" + rs.field("TAB_NOM").toText() + "/"
+                       + rs.field("TAB_CAM").toText());
+    return rows;
+}
+
+QByteArray fixtureBytes(const char *name)
+{
+    QFile file(QString::fromStdString(provider_test::fixturePath(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.resize(0) && file.write(bytes) == bytes.size();
+}
+
+timespec modified(const QString &path)
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mtim;
+}
+
+void setModified(const QString &path, timespec when)
+{
+    const timespec times[2] = {when, when};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+// demo.mdb with one database renamed in place: the same size.
+QByteArray renamedDemo()
+{
+    QByteArray bytes = fixtureBytes("demo.mdb");
+    return bytes.replace("NOMINA", "NOMINX");
+}
+
+struct Change
+{
+    const char *name;
+    std::function<void(const QString &catalogue, QTemporaryDir &dir)> apply;
+};
+
+const Change changes[] = {
+    {"another catalogue written over it",
+     [](const QString &catalogue, QTemporaryDir &) { ASSERT_TRUE(write(catalogue, fixtureBytes("duptable.mdb"))); }},
+    {"the same size, changed in place",
+     [](const QString &catalogue, QTemporaryDir &) { ASSERT_TRUE(write(catalogue, renamedDemo())); }},
+    {"the same size, changed in place, modification time put back",
+     [](const QString &catalogue, QTemporaryDir &) {
+         const timespec was = modified(catalogue);
+         ASSERT_TRUE(write(catalogue, renamedDemo()));
+         setModified(catalogue, was);
+     }},
+    {"another file of the same size and time moved into its place",
+     [](const QString &catalogue, QTemporaryDir &dir) {
+         const QString other = dir.filePath(QStringLiteral("NUEVO.MDB"));
+         ASSERT_TRUE(write(other, renamedDemo()));
+         setModified(other, modified(catalogue));
+         ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(catalogue).constData()), 0);
+     }},
+};
+
+class KeptTables : public ::testing::Test
+{
+protected:
+    // Files are kept only once they have settled for a few seconds: make
+    // every catalogue the tests use first, then wait once.
+    static void SetUpTestSuite()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        const QByteArray demo = fixtureBytes("demo.mdb");
+        ok = dir->isValid() && !demo.isEmpty() && write(file("DBTAB.MDB"), demo) && write(file("COPIA.MDB"), demo);
+        for (std::size_t i = 0; ok && i < std::size(changes); ++i)
+            ok = write(file("CASO" + std::to_string(i) + ".MDB"), demo);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    }
+    static void TearDownTestSuite() { dir.reset(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(ok);
+        forgetDecodedFiles();
+    }
+    void TearDown() override { forgetDecodedFiles(); }
+
+    static QString file(const std::string &name) { return dir->filePath(QString::fromStdString(name)); }
+
+    static inline std::unique_ptr<QTemporaryDir> dir;
+    static inline bool ok = false;
+};
+
+TEST_F(KeptTables, AnUnchangedFileIsReadOnce)
+{
+    const std::size_t before = tableReads();
+    const auto first = fields(file("DBTAB.MDB"));
+    ASSERT_EQ(first.size(), 260u);
+    EXPECT_EQ(fields(file("DBTAB.MDB")), first);
+    EXPECT_EQ(fields(file("DBTAB.MDB")), first);
+    EXPECT_EQ(tableReads(), before + 1);
+
+    // The same bytes under another name are another file.
+    EXPECT_EQ(fields(file("COPIA.MDB")), first);
+    EXPECT_EQ(tableReads(), before + 2);
+}
+
+TEST_F(KeptTables, AChangedFileIsReadAgain)
+{
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(changes[i].name);
+        const QString catalogue = file("CASO" + std::to_string(i) + ".MDB");
+        const auto original = fields(catalogue);
+        const std::size_t before = tableReads();
+        ASSERT_EQ(fields(catalogue), original);
+        ASSERT_EQ(tableReads(), before);   // kept
+
+        changes[i].apply(catalogue, *dir);
+        const auto changed = fields(catalogue);
+        EXPECT_EQ(tableReads(), before + 1);
+        EXPECT_NE(changed, original);
+        forgetDecodedFiles();
+        EXPECT_EQ(changed, fields(catalogue));   // what a fresh read gives
+    }
+}
+
+// A file system stamps changes with a coarse clock: a file changed moments
+// ago might change again unseen, so it is never kept.
+TEST(KeptTablesOfAFreshFile, AFileChangedMomentsAgoIsReadEveryTime)
+{
+    forgetDecodedFiles();
+    QTemporaryDir fresh;
+    ASSERT_TRUE(fresh.isValid());
+    const QString catalogue = fresh.filePath(QStringLiteral("DBTAB.MDB"));
+    ASSERT_TRUE(write(catalogue, fixtureBytes("duptable.mdb")));
+    const std::size_t before = tableReads();
+    const auto first = fields(catalogue);
+    EXPECT_EQ(fields(catalogue), first);
+    EXPECT_EQ(tableReads(), before + 2);
+    forgetDecodedFiles();
+}
+
+} // namespace

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Damaged catalogues for the tests. A damaged file is kept either as it is
+// (NAME.mdb) or, much smaller, as a patch over a fixture (NAME.patch):
+//
+//   base demo.mdb          the fixture it starts from
+//   size 8192              optional: cut (or zero-extend) to this size
+//   0x1830 0a0b0c...       bytes written at an offset (hex), one line each
+//   # ...                  a comment
+namespace damaged {
+
+// The files of tests/data/damaged (both kinds), by name.
+QStringList regressionFiles();
+// The bytes of a damaged file, a patch applied; empty on a bad patch (the
+// test fails then).
+QByteArray load(const QString &fileName);
+// The bytes of a fixture.
+QByteArray fixture(const QString &fileName);
+
+} // namespace damaged
