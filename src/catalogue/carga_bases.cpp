@@ -68,23 +68,9 @@ bool ForBds::CargaBases()
         return result;
     }
 
-    if (!s.step([&] {
-            Cadena = catalogue::connectionString(path);
-            cn.emplace();
-            cn->open(Cadena.toStdString(), {}, {}, -1);
-        }))
+    if (!s.step([&] { AbreConexion(cn, path); }))
         return result;
-    if (!s.step([&] {
-            rs.emplace();
-            Cadena = catalogue::GroupedQuery;
-            // The query may take a while on a big catalogue: the window serves
-            // its events meanwhile.
-            const std::string sql = Cadena.toStdString();
-            host().serveEventsDuring([&] {
-                rs->open(sql, *cn, Recordset::adOpenStatic, Recordset::adLockReadOnly, Recordset::adCmdText);
-            });
-            row.emplace(*rs);
-        }))
+    if (!s.step([&] { AbreConsulta(rs, *cn, catalogue::GroupedQuery); row.emplace(*rs); }))
         return result;
 
     bool hasRows = false;

@@ -31,23 +31,9 @@ bool ForBds::CargaEstructuras()
     if (!s.step([&] { MhDat.setCols(ColumnCount); }) || !s.step([&] { MhDat.setRows(2); })
         || !s.step([&] { MhDat.Clear(); }))
         return result;
-    if (!s.step([&] {
-            Cadena = connectionString(RutaApp + FileName);
-            cn.emplace();
-            cn->open(Cadena.toStdString(), {}, {}, -1);
-        }))
+    if (!s.step([&] { AbreConexion(cn, RutaApp + FileName); }))
         return result;
-    if (!s.step([&] {
-            rs.emplace();
-            Cadena = FullQuery;
-            // The query may take a while on a big catalogue: the window serves
-            // its events meanwhile.
-            const std::string sql = Cadena.toStdString();
-            host().serveEventsDuring([&] {
-                rs->open(sql, *cn, Recordset::adOpenStatic, Recordset::adLockReadOnly, Recordset::adCmdText);
-            });
-            row.emplace(*rs);
-        }))
+    if (!s.step([&] { AbreConsulta(rs, *cn, FullQuery); row.emplace(*rs); }))
         return result;
 
     bool hasRows = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "controls/form_window.h"
 #include "controls/image_list.h"
@@ -8,6 +9,7 @@
 #include "controls/tree_view.h"
 
 class ListView;
+namespace tolvex::jet { class Connection; class Recordset; }
 class MenuArray;
 class QMenu;
 
@@ -65,6 +67,13 @@ protected:
 
 private:
     void buildControls();
+    // Opens a connection to the catalogue at `path`; its connection string
+    // is left in Cadena.
+    void AbreConexion(std::optional<tolvex::jet::Connection> &cn, const QString &path);
+    // Opens the read-only result of `sql` (left in Cadena); the window serves
+    // its events while the query runs.
+    void AbreConsulta(std::optional<tolvex::jet::Recordset> &rs, tolvex::jet::Connection &cn,
+                      const QString &sql);
     // Serves pending events during a load; false once the window is closing.
     bool yieldToEvents();
 

@@ -46,11 +46,11 @@ TEST(RepeatedStartUp, HeapDoesNotGrowWithTheNumberOfStartUps)
     // Warm-up: Qt's caches (fonts, styles, pictures) fill on first use.
     for (int i = 0; i < 3; ++i)
         freshStartUp(expected);
-    const std::size_t before = heapInUse();
+    [[maybe_unused]] const std::size_t before = heapInUse();
     constexpr int Runs = 8;
     for (int i = 0; i < Runs; ++i)
         freshStartUp(expected);
-    const std::size_t afterFresh = heapInUse();
+    [[maybe_unused]] const std::size_t afterFresh = heapInUse();
 
     // The same window run again and again.
     WindowFixture f(QStringLiteral("demo.mdb"));
@@ -58,18 +58,16 @@ TEST(RepeatedStartUp, HeapDoesNotGrowWithTheNumberOfStartUps)
     f.startUp();
     f.window->Cargado = false;
     f.activateAgain();
-    const std::size_t sameBefore = heapInUse();
+    [[maybe_unused]] const std::size_t sameBefore = heapInUse();
     for (int i = 0; i < Runs; ++i) {
         f.window->Cargado = false;
         f.activateAgain();
         ASSERT_TRUE(f.window->Cargado);
     }
     EXPECT_EQ(f.cacheRows(), expected);
-    const std::size_t sameAfter = heapInUse();
+    [[maybe_unused]] const std::size_t sameAfter = heapInUse();
 
-#ifdef TOLVEX_UNDER_ASAN
-    GTEST_SKIP() << "heap figures are the sanitizer's; LeakSanitizer checks at exit";
-#else
+#ifndef TOLVEX_UNDER_ASAN   // there the heap figures are the sanitizer's; its leak check at exit judges
     // A run on the same window keeps nothing: a leak of even one small
     // object per row (260 rows a run) would show as several kilobytes a run.
     // A fresh window that was shown and loaded leaves about 11 KB behind

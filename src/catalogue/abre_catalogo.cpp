@@ -1,0 +1,26 @@
+#include "main/for_bds.h"
+
+#include "catalogue/catalogue_path.h"
+#include "catalogue/provider/connection.h"
+#include "catalogue/provider/recordset.h"
+#include "controls/host.h"
+
+void ForBds::AbreConexion(std::optional<tolvex::jet::Connection> &cn, const QString &path)
+{
+    Cadena = catalogue::connectionString(path);
+    cn.emplace();
+    cn->open(Cadena.toStdString(), {}, {}, -1);
+}
+
+void ForBds::AbreConsulta(std::optional<tolvex::jet::Recordset> &rs, tolvex::jet::Connection &cn,
+                          const QString &sql)
+{
+    using tolvex::jet::Recordset;
+    rs.emplace();
+    Cadena = sql;
+    // The query may take a while on a big catalogue.
+    const std::string text = Cadena.toStdString();
+    host().serveEventsDuring([&] {
+        rs->open(text, cn, Recordset::adOpenStatic, Recordset::adLockReadOnly, Recordset::adCmdText);
+    });
+}
