@@ -1,4 +1,5 @@
 #include "catalogue/provider/connection_string.h"
+#include "catalogue/provider/jet_text.h"
 
 #include "common/failure.h"
 
@@ -18,15 +19,6 @@ std::string_view trimmed(std::string_view text)
     while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char &c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return out;
 }
 
 [[noreturn]] void malformed(std::string_view text, const std::string &why)

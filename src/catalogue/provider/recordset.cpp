@@ -1,4 +1,5 @@
 #include "catalogue/provider/recordset.h"
+#include "catalogue/provider/jet_text.h"
 
 #include "catalogue/provider/catalogue_data.h"
 #include "catalogue/provider/connection.h"
@@ -92,15 +93,6 @@ bool Value::isSet() const
 // ------------------------------------------------------------ Recordset
 
 namespace {
-
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char &c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return out;
-}
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
