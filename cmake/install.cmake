@@ -5,6 +5,10 @@
 # program (with the programs it runs) gets a folder of its own under
 # libexec, and bindir holds a link to it: started through the link, it
 # still looks in its own folder.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/install-windows.cmake)
+  return()
+endif()
 include(GNUInstallDirs)
 
 set(TOLVEX_INSTALL_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/tolvex-bds)
@@ -42,3 +46,17 @@ endforeach()
 # The sample catalogue, to copy beside the program (see the README).
 install(FILES resources/sample/DBTAB.MDB DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# Debian's documentation files: the copyright in machine-readable form, the
+# changelog and the manual page, compressed as Debian wants them (gzip -9n).
+install(FILES packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+configure_file(packaging/debian/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+set(_tolvex_gzipped ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_BINARY_DIR}/packaging/tolvex-bds.1.gz)
+add_custom_command(OUTPUT ${_tolvex_gzipped}
+  COMMAND gzip -9n -c ${CMAKE_BINARY_DIR}/packaging/changelog > ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/tolvex-bds.1 > ${CMAKE_BINARY_DIR}/packaging/tolvex-bds.1.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog ${PROJECT_SOURCE_DIR}/packaging/tolvex-bds.1
+  VERBATIM)
+add_custom_target(tolvex_package_docs ALL DEPENDS ${_tolvex_gzipped})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/tolvex-bds.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -1,19 +1,65 @@
-# A Debian package of what cmake/install.cmake installs: `cpack` in the
-# build folder writes tolvex-bds_<version>_<arch>.deb.
-set(CPACK_GENERATOR DEB)
+# Packages of what cmake/install.cmake installs, written by `cpack` in the
+# build folder: on Linux tolvex-bds_<version>_<arch>.deb; for Windows
+# tolvex-bds-<version>-win64.zip and the installer tolvex-bds-<version>-win64.exe.
 set(CPACK_PACKAGE_NAME tolvex-bds)
+set(CPACK_PACKAGE_VENDOR "The tolvex-bds developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Viewer of the Tolvex 30 table structure catalogue")
 set(CPACK_PACKAGE_DESCRIPTION
   "Shows the databases, tables and fields described by the Tolvex 30 structure\n"
   "catalogue, the Access (Jet) file DBTAB.MDB in the program's folder.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
-set(TOLVEX_PACKAGE_CONTACT "tolvex-bds developers <tolvex-bds@localhost>"
-    CACHE STRING "Maintainer field of the Debian package")
+
+# The Debian package's Maintainer: whoever builds it. Set TOLVEX_PACKAGE_CONTACT,
+# or it comes from DEBFULLNAME/DEBEMAIL (Debian's convention), else from the
+# source tree's git identity.
+set(_tolvex_contact "")
+if(DEFINED ENV{DEBEMAIL})
+  set(_tolvex_name "$ENV{DEBFULLNAME}")
+  set(_tolvex_mail "$ENV{DEBEMAIL}")
+else()
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} config user.name WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE _tolvex_name OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND ${GIT_EXECUTABLE} config user.email WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE _tolvex_mail OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+endif()
+if(_tolvex_mail)
+  if(NOT _tolvex_name)
+    set(_tolvex_name "tolvex-bds developers")
+  endif()
+  set(_tolvex_contact "${_tolvex_name} <${_tolvex_mail}>")
+endif()
+set(TOLVEX_PACKAGE_CONTACT "${_tolvex_contact}" CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT "${TOLVEX_PACKAGE_CONTACT}")
+if(NOT WIN32 AND NOT TOLVEX_PACKAGE_CONTACT)
+  message(STATUS "No maintainer for the Debian package: set TOLVEX_PACKAGE_CONTACT (or DEBEMAIL) before running cpack")
+endif()
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP NSIS)
+  set(CPACK_PACKAGE_FILE_NAME tolvex-bds-${CPACK_PACKAGE_VERSION}-win64)
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY tolvex-bds)
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY tolvex-bds)
+  # The zip unpacks into a folder of its own name.
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  # Our own installer template (per-user or per-machine install).
+  list(PREPEND CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging/windows)
+  set(CPACK_NSIS_DISPLAY_NAME "Bases de Datos de Tolvex 30")
+  set(CPACK_NSIS_PACKAGE_NAME "${CPACK_NSIS_DISPLAY_NAME}")
+  set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/tolvex-bds.ico)
+  set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/tolvex-bds.ico)
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
+
+set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-
 set(CPACK_DEBIAN_PACKAGE_NAME tolvex-bds)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)

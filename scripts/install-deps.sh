@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project needs, skipping those present.
-# Usage: scripts/install-deps.sh [--tests]
+# Usage: scripts/install-deps.sh [--tests] [--windows]
+#   --tests    what the tests, the end-to-end test and the benchmark need
+#   --windows  what the Windows build needs: MinGW-w64, Wine, NSIS and the
+#              tools that build the Windows SDK from source
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev mdbtools-dev
           libsqlite3-dev libicu-dev)
-if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev libbenchmark-dev
-             xvfb dbus-daemon at-spi2-core python3-pyatspi xdotool)
-fi
+for option in "$@"; do
+  case "$option" in
+    --tests)
+      packages+=(libgtest-dev libbenchmark-dev locales util-linux
+                 xvfb dbus-daemon at-spi2-core python3-pyatspi xdotool) ;;
+    --windows)
+      packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+                 wine wine64 nsis xvfb xdotool dpkg-dev autoconf automake libtool autopoint
+                 gettext python3 tcl icoutils librsvg2-bin) ;;
+    *) echo "unknown option: $option" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

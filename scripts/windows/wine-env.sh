@@ -1,0 +1,17 @@
+# Environment for running the Windows programs under Wine: a private prefix
+# in the build folder, no Wine debug output, and the SDK's and the
+# toolchain's DLLs on the search path (programs run from the build tree; the
+# packaged folder holds its DLLs itself).
+# shellcheck shell=bash
+# Needs: $TOLVEX_WIN_SDK, $build (the Windows build folder).
+wine_windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+export WINEPREFIX=${WINEPREFIX:-$build/wine-prefix}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}   # no Mono/Gecko installers
+gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+export WINEPATH="$(wine_windows_path "$TOLVEX_WIN_SDK/bin");$(wine_windows_path "$gcc_runtime");$(wine_windows_path /usr/x86_64-w64-mingw32/lib)"
+export QT_PLUGIN_PATH=${QT_PLUGIN_PATH:-$(wine_windows_path "$TOLVEX_WIN_SDK/plugins")}
+wine_program=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wine_ready() { # makes the prefix once (about 15 s)
+  [[ -f $WINEPREFIX/system.reg ]] || { mkdir -p "$WINEPREFIX"; "$wine_program" wineboot --init >/dev/null 2>&1; wineserver -w 2>/dev/null || true; }
+}
