@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds, once, the libraries the Windows program needs, for 64-bit Windows
 # with MinGW-w64, into $TOLVEX_WIN_SDK (default ~/.cache/tolvex-bds/win-sdk):
-#   Qt 6.4.2 qtbase, ICU 72.1, SQLite 3.40.1, GoogleTest 1.12 (from Debian 12's
-#   source packages) and libmdb from mdbtools 1.0.0 (release source from
+#   Qt 6.4.2 qtbase, ICU 72.1, SQLite 3.40.1, GoogleTest 1.12, Google Benchmark
+#   1.7 (from Debian 12's source packages) and libmdb from mdbtools 1.0.0 (release source from
 #   ../shared/third_party or $MDBTOOLS_SOURCE).
 # Every part that is already built is skipped; delete its file under
 # stamps/ to build it again. Qt takes about 40 minutes on two cores.
@@ -62,10 +62,16 @@ if ! done_already icu; then
     (cd "$work/icu-host" && "$icu/source/configure" --disable-tests --disable-samples >/dev/null &&
        make -j"$jobs" >/dev/null)
   fi
-  say "ICU: Windows libraries (data filtered to root and es)"
+  # The source package carries ICU's data prebuilt (no data sources), so the
+  # data is filtered with the host's icupkg: 31 MB down to about 2 MB.
+  data=$icu/source/data/in/icudt72l.dat
+  [[ -f $data.orig ]] || cp "$data" "$data.orig"
+  say "ICU: data filtered to the root and Spanish collation"
+  LD_LIBRARY_PATH="$work/icu-host/lib" "$root/scripts/windows/icu-data-keep.sh" \
+    "$work/icu-host/bin/icupkg" "$data.orig" "$data" >/dev/null
+  say "ICU: Windows libraries"
   rm -rf "$work/icu-win" && mkdir -p "$work/icu-win"
   (cd "$work/icu-win" &&
-     ICU_DATA_FILTER_FILE="$root/scripts/windows/icu-data-filter.json" \
      CC=$triplet-gcc-posix CXX=$triplet-g++-posix \
      "$icu/source/configure" --host=$triplet --prefix="$sdk" \
        --with-cross-build="$work/icu-host" --enable-shared --disable-static \
@@ -129,19 +135,6 @@ if ! done_already googletest; then
   mark_done googletest
 fi
 
-# --- Google Benchmark 1.7, for the benchmark under Wine.
-if ! done_already benchmark; then
-  bench=$(debian_source benchmark)
-  say "Google Benchmark: Windows library"
-  cmake -S "$bench" -B "$work/benchmark" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DTOLVEX_WIN_SDK="$sdk" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdk" \
-    -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
-    -DBENCHMARK_ENABLE_LTO=OFF >/dev/null
-  cmake --build "$work/benchmark" -j "$jobs" >/dev/null
-  cmake --install "$work/benchmark" >/dev/null
-  mark_done benchmark
-fi
-
 # --- Qt 6.4.2 qtbase, with Debian's own Qt 6.4.2 as the host tools.
 if ! done_already qt; then
   qt=$(debian_source qt6-base)
@@ -161,6 +154,19 @@ if ! done_already qt; then
   cmake --build "$work/qtbase" -j "$jobs" >"$work/qtbase-build.log"
   cmake --install "$work/qtbase" >/dev/null
   mark_done qt
+fi
+
+# --- Google Benchmark 1.7, for the benchmark under Wine.
+if ! done_already benchmark; then
+  bench=$(debian_source benchmark)
+  say "Google Benchmark: Windows library"
+  cmake -S "$bench" -B "$work/benchmark" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DTOLVEX_WIN_SDK="$sdk" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdk" \
+    -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
+    -DBENCHMARK_ENABLE_LTO=OFF -DGIT_VERSION=0.0.0 -DHAVE_STD_REGEX=ON -DHAVE_STEADY_CLOCK=ON >/dev/null
+  cmake --build "$work/benchmark" -j "$jobs" >/dev/null
+  cmake --install "$work/benchmark" >/dev/null
+  mark_done benchmark
 fi
 
 # --- The licences of what the Windows package ships, gathered from the
