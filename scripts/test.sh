@@ -3,6 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" --tests
+"$root/scripts/locales.sh"
 build=${BUILD_DIR:-$root/build}
 werror=OFF
 [[ -n "${CI:-}" ]] && werror=ON

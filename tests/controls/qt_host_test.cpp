@@ -17,8 +17,18 @@
 
 #include "common/failure.h"
 #include "controls/qt_host.h"
+#include "support/expected_texts.h"
 
 namespace {
+
+// How many times slower than a normal build this one runs: bounds on time
+// widen with it, so that the sanitizer build on a busy machine does not fail
+// them while the normal build keeps them tight.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int Slowdown = 5;
+#else
+constexpr int Slowdown = 1;
+#endif
 
 // Answers the next modal message box: records what it shows, then presses
 // `button` (or closes the box when it is NoButton).
@@ -66,12 +76,12 @@ TEST(QtHost, MessageBoxesShowTheTextAndReturnTheChoice)
         int reply;
     };
     const Case cases[] = {
-        {18, QMessageBox::Abort, Host::Abort},
-        {18, QMessageBox::Retry, Host::Retry},
-        {18, QMessageBox::Ignore, Host::Ignore},
-        {18, QMessageBox::NoButton, Host::Abort},   // closed without a choice
-        {48, QMessageBox::Ok, Host::Ok},
-        {48, QMessageBox::NoButton, Host::Ok},
+        {expected::ErrorBoxStyle, QMessageBox::Abort, Host::Abort},
+        {expected::ErrorBoxStyle, QMessageBox::Retry, Host::Retry},
+        {expected::ErrorBoxStyle, QMessageBox::Ignore, Host::Ignore},
+        {expected::ErrorBoxStyle, QMessageBox::NoButton, Host::Abort},   // closed without a choice
+        {expected::WarningBoxStyle, QMessageBox::Ok, Host::Ok},
+        {expected::WarningBoxStyle, QMessageBox::NoButton, Host::Ok},
     };
     QtHost host;
     for (const Case &c : cases) {
@@ -84,7 +94,7 @@ TEST(QtHost, MessageBoxesShowTheTextAndReturnTheChoice)
         ASSERT_TRUE(answer.seen);
         EXPECT_EQ(answer.text, prompt);
         EXPECT_EQ(answer.title, QStringLiteral("Error No. -2147217865"));
-        if (c.style == 18) {
+        if (c.style == expected::ErrorBoxStyle) {
             EXPECT_EQ(answer.icon, QMessageBox::Critical);
             EXPECT_EQ(answer.buttons, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
             EXPECT_EQ(answer.captions, QStringList({QStringLiteral("&Anular"), QStringLiteral("&Omitir"),
@@ -194,7 +204,8 @@ TEST(QtHost, YieldsServeTheEventsWithinAFrame)
         while (!served && clock.elapsed() < 5000)
             host.yield();   // as a load does, once per row
         EXPECT_TRUE(served);
-        EXPECT_LT(clock.elapsed(), 50 * 4);   // a frame, give or take a busy machine
+        // A frame, give or take a busy machine.
+        EXPECT_LT(clock.elapsed(), 200 * Slowdown);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/failure.h"
 #include "controls/step_runner.h"
+#include "support/expected_texts.h"
 #include "support/fake_host.h"
 
 namespace {
@@ -66,7 +67,7 @@ TEST_P(StepTable, RepliesDecideWhatFollows)
     for (const FakeHost::Message &m : host.messages) {
         EXPECT_EQ(m.prompt, QStringLiteral("Ocurrió un error: La clave no es única en la colección"));
         EXPECT_EQ(m.title, QStringLiteral("Error No. 35602"));
-        EXPECT_EQ(m.style, 18);
+        EXPECT_EQ(m.style, expected::ErrorBoxStyle);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "catalogue/provider/jet_collation.h"
 
-#include "provider_support.h"
+#include "support/reference_order.h"
+
+#include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
@@ -8,10 +10,13 @@
 #include <random>
 
 using namespace tolvex::jet;
-using provider_test::ReferenceOrder;
-using provider_test::sign;
 
 namespace {
+
+int sign(int v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 struct Case
 {

@@ -6,19 +6,18 @@
 #include "catalogue/provider/reader_stream.h"
 #include "common/failure.h"
 
-#include "provider_support.h"
 #include "support/damaged_files.h"
+#include "support/fixtures.h"
 
-#include <QFile>
-#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <variant>
 
 using namespace tolvex::jet;
-using provider_test::fixturePath;
 
 namespace {
 
@@ -90,38 +89,41 @@ bool contains(const std::string &text, const std::string &part)
 
 } // namespace
 
-TEST(ReaderProgram, GivesTheSameRowsAsTheReadInProcess)
+class ReaderProgramRows : public testing::TestWithParam<const char *>
 {
-    for (const char *file : {"demo.mdb", "demo.accdb", "edge.mdb", "empty.mdb", "big-32768.mdb"}) {
-        SCOPED_TRACE(file);
-        const std::string path = fixturePath(file);
-        if (path.empty())
-            continue;   // a big fixture may be absent
-        Recording here, there;
-        readTable(path, "TABLAS", here);
-        {
-            UsingReader reader(TOLVEX_JET_READER);
-            readTable(path, "TABLAS", there);
-        }
-        EXPECT_FALSE(here.names.empty());
-        EXPECT_TRUE(here == there) << here.rows.size() << " rows here, " << there.rows.size() << " there";
+};
+
+TEST_P(ReaderProgramRows, AreTheRowsOfTheReadInProcess)
+{
+    const std::string path = fixtures::path(GetParam());
+    if (path.empty())
+        GTEST_SKIP() << fixtures::missingFixture(GetParam());
+    Recording here, there;
+    readTable(path, "TABLAS", here);
+    {
+        UsingReader reader(TOLVEX_JET_READER);
+        readTable(path, "TABLAS", there);
     }
+    EXPECT_FALSE(here.names.empty());
+    EXPECT_TRUE(here == there) << here.rows.size() << " rows here, " << there.rows.size() << " there";
 }
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderProgramRows,
+                         testing::Values("demo.mdb", "demo.accdb", "edge.mdb", "empty.mdb", "big-32768.mdb"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             return fixtures::testName(info.param);
+                         });
 
 TEST(ReaderProgram, GivesTheSameFailuresAsTheReadInProcess)
 {
-    QTemporaryDir dir;
-    QFile demo(QString::fromStdString(fixturePath("demo.mdb")));
-    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-    const QByteArray bytes = demo.readAll();
-    const std::string half = dir.filePath(QStringLiteral("mitad.mdb")).toStdString();
-    QFile out(QString::fromStdString(half));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(bytes.left(bytes.size() / 2 / 4096 * 4096));
-    out.close();
+    const fixtures::TempDir dir;
+    const std::string bytes = fixtures::readFile(fixtures::path("demo.mdb"));
+    ASSERT_FALSE(bytes.empty());
+    const std::string half = dir.filePath("mitad.mdb");
+    ASSERT_TRUE(fixtures::writeFile(half, std::string_view(bytes).substr(0, bytes.size() / 2 / 4096 * 4096)));
 
-    for (const auto &[path, table] : {std::pair(fixturePath("notablas.mdb"), "TABLAS"), std::pair(half, "TABLAS"),
-                                      std::pair(fixturePath("demo.mdb"), "NO_EXISTE")}) {
+    for (const auto &[path, table] : {std::pair(fixtures::path("notablas.mdb"), "TABLAS"), std::pair(half, "TABLAS"),
+                                      std::pair(fixtures::path("demo.mdb"), "NO_EXISTE")}) {
         SCOPED_TRACE(path + " " + table);
         const tolvex::Failure here = failureOf(path, table);
         UsingReader reader(TOLVEX_JET_READER);
@@ -136,14 +138,11 @@ TEST(ReaderProgram, GivesTheSameFailuresAsTheReadInProcess)
 // damage: in process too, they give a Failure (which the fuzz target relies on).
 TEST(ReaderProgram, RegressionFilesAreFailuresInProcessAndThroughTheProgram)
 {
-    QTemporaryDir dir;
-    for (const QString &name : damaged::regressionFiles()) {
-        SCOPED_TRACE(name.toStdString());
-        const std::string path = dir.filePath(name + QStringLiteral(".mdb")).toStdString();
-        QFile out(QString::fromStdString(path));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(damaged::load(name));
-        out.close();
+    const fixtures::TempDir dir;
+    for (const std::string &name : damaged::regressionFiles()) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.filePath(name + ".mdb");
+        ASSERT_TRUE(fixtures::writeFile(path, damaged::load(name)));
         const tolvex::Failure here = failureOf(path);
         UsingReader reader(TOLVEX_JET_READER);
         const tolvex::Failure there = failureOf(path);
@@ -163,44 +162,40 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         // A real answer to replay: the stream of demo.mdb.
-        m_stream = m_dir.filePath(QStringLiteral("demo.stream")).toStdString();
-        const std::string command = std::string("'") + TOLVEX_JET_READER + "' '" + fixturePath("demo.mdb")
+        m_stream = m_dir.filePath("demo.stream");
+        const std::string command = std::string("'") + TOLVEX_JET_READER + "' '" + fixtures::path("demo.mdb")
                                     + "' TABLAS > '" + m_stream + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
-        QFile stream(QString::fromStdString(m_stream));
-        m_streamSize = stream.size();
+        m_streamSize = std::int64_t(std::filesystem::file_size(m_stream));
         ASSERT_GT(m_streamSize, 10000);
     }
 
     std::string script(const std::string &body)
     {
-        const std::string path = m_dir.filePath(QStringLiteral("lector-%1.sh").arg(++m_scripts)).toStdString();
-        QFile file(QString::fromStdString(path));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(("#!/bin/sh\n" + body + "\n").c_str());
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const std::string path = m_dir.filePath("lector-" + std::to_string(++m_scripts) + ".sh");
+        EXPECT_TRUE(fixtures::writeFile(path, "#!/bin/sh\n" + body + "\n"));
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
         return path;
     }
 
     // Sends the real answer in `pieces` pieces, `pause` seconds apart.
     std::string slowReplay(int pieces, const char *pause)
     {
-        const qint64 piece = m_streamSize / pieces + 1;
+        const std::int64_t piece = m_streamSize / pieces + 1;
         return script("i=0; while [ $i -lt " + std::to_string(pieces) + " ]; do dd if='" + m_stream + "' bs="
                       + std::to_string(piece) + " skip=$i count=1 2>/dev/null; sleep " + pause
                       + "; i=$((i+1)); done");
     }
 
-    QTemporaryDir m_dir;
+    fixtures::TempDir m_dir;
     std::string m_stream;
-    qint64 m_streamSize = 0;
+    std::int64_t m_streamSize = 0;
     int m_scripts = 0;
 };
 
 TEST_F(MisbehavingReader, EachMisbehaviourIsAFailureNamingTheFile)
 {
-    const std::string demo = fixturePath("demo.mdb");
+    const std::string demo = fixtures::path("demo.mdb");
     const std::string stream = "'" + m_stream + "'";
     struct Case
     {
@@ -221,7 +216,7 @@ TEST_F(MisbehavingReader, EachMisbehaviourIsAFailureNamingTheFile)
         {"cut inside the last frame", script("head -c " + std::to_string(m_streamSize - 3) + " " + stream),
          "está incompleta"},
         {"more after the end", script("cat " + stream + " " + stream), "está dañada"},
-        {"no such program", m_dir.filePath(QStringLiteral("no-existe")).toStdString(),
+        {"no such program", m_dir.filePath("no-existe"),
          "no se puede iniciar el lector"},
     };
     for (const Case &c : cases) {
@@ -243,15 +238,15 @@ TEST_F(MisbehavingReader, SlowButSteadyAnswerIsNotCutOffButTheOverallLimitHolds)
     // Six pieces 0.3 s apart: 1.8 s in all, never 0.8 s without news.
     const std::string slow = slowReplay(6, "0.3");
     Recording direct, replayed;
-    readTable(fixturePath("demo.mdb"), "TABLAS", direct);
+    readTable(fixtures::path("demo.mdb"), "TABLAS", direct);
     {
         UsingReader reader(slow, {800, 20000});
-        EXPECT_NO_THROW(readTable(fixturePath("demo.mdb"), "TABLAS", replayed));
+        EXPECT_NO_THROW(readTable(fixtures::path("demo.mdb"), "TABLAS", replayed));
     }
     EXPECT_TRUE(direct == replayed);
 
     UsingReader reader(slow, {800, 1000});
-    const tolvex::Failure failure = failureOf(fixturePath("demo.mdb"));
+    const tolvex::Failure failure = failureOf(fixtures::path("demo.mdb"));
     EXPECT_TRUE(contains(failure.description(), "superó el límite de 1 segundo")) << failure.what();
 }
 
@@ -261,7 +256,7 @@ TEST_F(MisbehavingReader, NoiseOnStandardErrorIsDiscarded)
     // files: they must neither block the reader nor reach the answer.
     UsingReader reader(script("head -c 20000000 /dev/zero | tr '\\0' 'x' >&2; cat '" + m_stream + "'"));
     Recording rows;
-    EXPECT_NO_THROW(readTable(fixturePath("demo.mdb"), "TABLAS", rows));
+    EXPECT_NO_THROW(readTable(fixtures::path("demo.mdb"), "TABLAS", rows));
     EXPECT_EQ(rows.rows.size(), 260u);
 }
 
@@ -272,8 +267,8 @@ TEST_F(MisbehavingReader, NoiseOnStandardErrorIsDiscarded)
 // for a whole answer.
 TEST(ReaderStream, RoundTripsInAnyPiecesAndRejectsDamage)
 {
-    QTemporaryDir dir;
-    const std::string path = dir.filePath(QStringLiteral("stream")).toStdString();
+    const fixtures::TempDir dir;
+    const std::string path = dir.filePath("stream");
     std::vector<ColumnInfo> columns = {{"N", ColumnType::Integer}, {"R", ColumnType::Real},
                                        {"T", ColumnType::Text}, {"Ñ", ColumnType::Boolean}};
     const std::string longText(100000, 'x');
@@ -296,9 +291,8 @@ TEST(ReaderStream, RoundTripsInAnyPiecesAndRejectsDamage)
         ASSERT_TRUE(writer.flush());
         std::fclose(file);
     }
-    QFile file(QString::fromStdString(path));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
+    const std::string bytes = fixtures::readFile(path);
+    ASSERT_FALSE(bytes.empty());
 
     Recording expected;
     expected.columns(columns);
@@ -310,18 +304,18 @@ TEST(ReaderStream, RoundTripsInAnyPiecesAndRejectsDamage)
     for (const std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(4096), std::size_t(1) << 20}) {
         Recording got;
         stream::Reader reader(got);
-        for (qsizetype at = 0; at < bytes.size(); at += qsizetype(piece))
-            reader.feed(bytes.data() + at, std::min<std::size_t>(piece, std::size_t(bytes.size() - at)));
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            reader.feed(bytes.data() + at, std::min(piece, bytes.size() - at));
         EXPECT_TRUE(reader.finished());
         EXPECT_TRUE(got == expected) << "pieces of " << piece;
     }
     // Cut anywhere: not finished (or garbled), never finished.
     for (int i = 0; i < 200; ++i) {
-        const auto cut = qsizetype(random() % std::uint32_t(bytes.size()));
+        const std::size_t cut = random() % std::uint32_t(bytes.size());
         Recording got;
         stream::Reader reader(got);
         try {
-            reader.feed(bytes.data(), std::size_t(cut));
+            reader.feed(bytes.data(), cut);
             EXPECT_FALSE(reader.finished()) << "cut at " << cut;
         } catch (const stream::Garbled &) {
         }
@@ -329,12 +323,12 @@ TEST(ReaderStream, RoundTripsInAnyPiecesAndRejectsDamage)
     // A byte changed anywhere: rows may differ, but nothing reads out of bounds
     // (the sanitizer build checks) and the stream ends or is garbled.
     for (int i = 0; i < 500; ++i) {
-        QByteArray changed = bytes;
-        changed[qsizetype(random() % std::uint32_t(bytes.size()))] = char(random());
+        std::string changed = bytes;
+        changed[random() % std::uint32_t(bytes.size())] = char(random());
         Recording got;
         stream::Reader reader(got);
         try {
-            reader.feed(changed.data(), std::size_t(changed.size()));
+            reader.feed(changed.data(), changed.size());
         } catch (const stream::Garbled &) {
         } catch (const tolvex::Failure &) {
         }
@@ -348,13 +342,11 @@ TEST(ReaderStream, RoundTripsInAnyPiecesAndRejectsDamage)
         writer.failure(tolvex::errors::NoSuchTable, "La tabla «X» no existe.");
         ASSERT_TRUE(writer.flush());
         std::fclose(out);
-        QFile in(QString::fromStdString(failurePath));
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        const QByteArray failure = in.readAll();
+        const std::string failure = fixtures::readFile(failurePath);
         Recording got;
         stream::Reader reader(got);
         try {
-            reader.feed(failure.data(), std::size_t(failure.size()));
+            reader.feed(failure.data(), failure.size());
             ADD_FAILURE() << "no failure";
         } catch (const tolvex::Failure &f) {
             EXPECT_EQ(f.number(), tolvex::errors::NoSuchTable);

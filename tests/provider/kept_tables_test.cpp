@@ -6,11 +6,9 @@
 #include "catalogue/provider/connection_string.h"
 #include "catalogue/provider/recordset.h"
 
-#include "provider_support.h"
+#include "support/fixtures.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -25,10 +23,10 @@ using namespace tolvex::jet;
 namespace {
 
 // Database, table and field of every row of the full query, one text a row.
-std::vector<std::string> fields(const QString &path)
+std::vector<std::string> fields(const std::string &path)
 {
     Connection connection;
-    connection.open(buildConnectionString("Microsoft.Jet.OLEDB.4.0", path.toStdString()));
+    connection.open(buildConnectionString("Microsoft.Jet.OLEDB.4.0", path));
     Recordset rs;
     rs.open("SELECT * FROM TABLAS ORDER BY TAB_BAS,TAB_NOM,TAB_ORD", connection);
     std::vector<std::string> rows;
@@ -38,61 +36,64 @@ std::vector<std::string> fields(const QString &path)
     return rows;
 }
 
-QByteArray fixtureBytes(const char *name)
+std::string fixtureBytes(const char *name)
 {
-    QFile file(QString::fromStdString(provider_test::fixturePath(name)));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return fixtures::readFile(fixtures::path(name));
 }
 
-bool write(const QString &path, const QByteArray &bytes)
+// Rewrites the file in place (the same file, truncated and written).
+bool write(const std::string &path, const std::string &bytes)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite) && file.resize(0) && file.write(bytes) == bytes.size();
+    return fixtures::writeFile(path, bytes);
 }
 
-timespec modified(const QString &path)
+timespec modified(const std::string &path)
 {
     struct stat info {};
-    ::stat(QFile::encodeName(path).constData(), &info);
+    ::stat(path.c_str(), &info);
     return info.st_mtim;
 }
 
-void setModified(const QString &path, timespec when)
+void setModified(const std::string &path, timespec when)
 {
     const timespec times[2] = {when, when};
-    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
 // demo.mdb with one database renamed in place: the same size.
-QByteArray renamedDemo()
+std::string renamedDemo()
 {
-    QByteArray bytes = fixtureBytes("demo.mdb");
-    return bytes.replace("NOMINA", "NOMINX");
+    std::string bytes = fixtureBytes("demo.mdb");
+    for (std::size_t at = 0; (at = bytes.find("NOMINA", at)) != std::string::npos;)
+        bytes.replace(at, 6, "NOMINX");
+    return bytes;
 }
 
 struct Change
 {
     const char *name;
-    std::function<void(const QString &catalogue, QTemporaryDir &dir)> apply;
+    std::function<void(const std::string &catalogue, const fixtures::TempDir &dir)> apply;
 };
 
 const Change changes[] = {
     {"another catalogue written over it",
-     [](const QString &catalogue, QTemporaryDir &) { ASSERT_TRUE(write(catalogue, fixtureBytes("duptable.mdb"))); }},
+     [](const std::string &catalogue, const fixtures::TempDir &) {
+         ASSERT_TRUE(write(catalogue, fixtureBytes("duptable.mdb")));
+     }},
     {"the same size, changed in place",
-     [](const QString &catalogue, QTemporaryDir &) { ASSERT_TRUE(write(catalogue, renamedDemo())); }},
+     [](const std::string &catalogue, const fixtures::TempDir &) { ASSERT_TRUE(write(catalogue, renamedDemo())); }},
     {"the same size, changed in place, modification time put back",
-     [](const QString &catalogue, QTemporaryDir &) {
+     [](const std::string &catalogue, const fixtures::TempDir &) {
          const timespec was = modified(catalogue);
          ASSERT_TRUE(write(catalogue, renamedDemo()));
          setModified(catalogue, was);
      }},
     {"another file of the same size and time moved into its place",
-     [](const QString &catalogue, QTemporaryDir &dir) {
-         const QString other = dir.filePath(QStringLiteral("NUEVO.MDB"));
+     [](const std::string &catalogue, const fixtures::TempDir &dir) {
+         const std::string other = dir.filePath("NUEVO.MDB");
          ASSERT_TRUE(write(other, renamedDemo()));
          setModified(other, modified(catalogue));
-         ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(catalogue).constData()), 0);
+         ASSERT_EQ(::rename(other.c_str(), catalogue.c_str()), 0);
      }},
 };
 
@@ -103,9 +104,9 @@ protected:
     // every catalogue the tests use first, then wait once.
     static void SetUpTestSuite()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        const QByteArray demo = fixtureBytes("demo.mdb");
-        ok = dir->isValid() && !demo.isEmpty() && write(file("DBTAB.MDB"), demo) && write(file("COPIA.MDB"), demo);
+        dir = std::make_unique<fixtures::TempDir>();
+        const std::string demo = fixtureBytes("demo.mdb");
+        ok = dir->isValid() && !demo.empty() && write(file("DBTAB.MDB"), demo) && write(file("COPIA.MDB"), demo);
         for (std::size_t i = 0; ok && i < std::size(changes); ++i)
             ok = write(file("CASO" + std::to_string(i) + ".MDB"), demo);
         std::this_thread::sleep_for(std::chrono::milliseconds(3100));
@@ -118,9 +119,9 @@ protected:
     }
     void TearDown() override { forgetDecodedFiles(); }
 
-    static QString file(const std::string &name) { return dir->filePath(QString::fromStdString(name)); }
+    static std::string file(const std::string &name) { return dir->filePath(name); }
 
-    static inline std::unique_ptr<QTemporaryDir> dir;
+    static inline std::unique_ptr<fixtures::TempDir> dir;
     static inline bool ok = false;
 };
 
@@ -142,7 +143,7 @@ TEST_F(KeptTables, AChangedFileIsReadAgain)
 {
     for (std::size_t i = 0; i < std::size(changes); ++i) {
         SCOPED_TRACE(changes[i].name);
-        const QString catalogue = file("CASO" + std::to_string(i) + ".MDB");
+        const std::string catalogue = file("CASO" + std::to_string(i) + ".MDB");
         const auto original = fields(catalogue);
         const std::size_t before = tableReads();
         ASSERT_EQ(fields(catalogue), original);
@@ -162,9 +163,9 @@ TEST_F(KeptTables, AChangedFileIsReadAgain)
 TEST(KeptTablesOfAFreshFile, AFileChangedMomentsAgoIsReadEveryTime)
 {
     forgetDecodedFiles();
-    QTemporaryDir fresh;
+    const fixtures::TempDir fresh;
     ASSERT_TRUE(fresh.isValid());
-    const QString catalogue = fresh.filePath(QStringLiteral("DBTAB.MDB"));
+    const std::string catalogue = fresh.filePath("DBTAB.MDB");
     ASSERT_TRUE(write(catalogue, fixtureBytes("duptable.mdb")));
     const std::size_t before = tableReads();
     const auto first = fields(catalogue);

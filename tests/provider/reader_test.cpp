@@ -2,25 +2,24 @@
 #include "catalogue/provider/raw_table.h"
 #include "common/failure.h"
 
-#include "provider_support.h"
+#include "support/fixtures.h"
+#include "support/unprivileged.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <glib.h>   // before mdbtools.h, which includes it inside extern "C"
 #include <mdbtools.h>
 
 #include <charconv>
 #include <clocale>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
 using namespace tolvex::jet;
-using provider_test::Cell;
-using provider_test::fixturePath;
-using provider_test::readTsv;
-using provider_test::Row;
+using fixtures::Cell;
+using fixtures::readTsv;
+using fixtures::Row;
 
 namespace {
 
@@ -85,9 +84,9 @@ class ReadFixture : public testing::TestWithParam<FileCase>
 TEST_P(ReadFixture, RowsMatchTheTsvValueForValue)
 {
     const FileCase c = GetParam();
-    const std::string path = fixturePath(c.file);
+    const std::string path = fixtures::path(c.file);
     if (path.empty())
-        GTEST_SKIP() << c.file << " is not here (big fixtures live in the shared fixture folder)";
+        GTEST_SKIP() << fixtures::missingFixture(c.file);
     const auto tsv = readTsv(c.file);
     ASSERT_FALSE(tsv.columns.empty()) << "no TSV beside " << c.file;
 
@@ -116,29 +115,26 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ReadFixture,
                                          FileCase {"notablas.mdb", "CATALOGO"},
                                          FileCase {"big-32768.mdb", "TABLAS"}),
                          [](const testing::TestParamInfo<FileCase> &info) {
-                             std::string name;
-                             for (const char *p = info.param.file; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
+                             return fixtures::testName(info.param.file);
                          });
 
 TEST(ReadTable, ColumnTypesFollowTheFile)
 {
     Collector demo;
-    readTable(fixturePath("demo.mdb"), "TABLAS", demo);
+    readTable(fixtures::path("demo.mdb"), "TABLAS", demo);
     ASSERT_EQ(demo.info.size(), 13u);
     EXPECT_EQ(demo.info[0].type, ColumnType::Integer);   // TAB_ID
     EXPECT_EQ(demo.info[1].type, ColumnType::Text);      // TAB_BAS
     EXPECT_EQ(demo.info[7].type, ColumnType::Boolean);   // TAB_NUL
     Collector edge;
-    readTable(fixturePath("edge.mdb"), "TABLAS", edge);
+    readTable(fixtures::path("edge.mdb"), "TABLAS", edge);
     EXPECT_EQ(edge.info[6].type, ColumnType::Real);      // TAB_LON, a Double there
 }
 
 TEST(ReadTable, TableNamesIgnoreCase)
 {
     Collector rows;
-    readTable(fixturePath("demo.mdb"), "tablas", rows);
+    readTable(fixtures::path("demo.mdb"), "tablas", rows);
     EXPECT_EQ(rows.rows.size(), 260u);
 }
 
@@ -151,9 +147,10 @@ TEST(ReadTable, NumbersDoNotDependOnTheLocale)
             break;
         }
     if (!comma)
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+        GTEST_SKIP() << fixtures::missing("a locale with a decimal comma (es_ES.UTF-8 or de_DE.UTF-8; scripts/locales.sh "
+                                          "makes them)");
     Collector rows;
-    readTable(fixturePath("edge.mdb"), "TABLAS", rows);
+    readTable(fixtures::path("edge.mdb"), "TABLAS", rows);
     std::setlocale(LC_NUMERIC, "C");
     bool seen = false;
     for (const auto &row : rows.rows)
@@ -176,7 +173,7 @@ void expectFailure(const std::string &path, const std::string &table, std::int32
 
 TEST(ReadTable, MissingTableIsNoSuchTableNamingTableAndFile)
 {
-    const std::string path = fixturePath("notablas.mdb");
+    const std::string path = fixtures::path("notablas.mdb");
     expectFailure(path, "TABLAS", tolvex::errors::NoSuchTable, "notablas.mdb");
     try {
         Collector rows;
@@ -193,65 +190,61 @@ class BadFiles : public testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
-    std::string make(const char *name, const QByteArray &bytes)
+    std::string make(const std::string &name, std::string_view bytes)
     {
-        const QString path = m_dir.filePath(QString::fromUtf8(name));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path.toStdString();
+        const std::string path = m_dir.filePath(name);
+        EXPECT_TRUE(fixtures::writeFile(path, bytes));
+        return path;
     }
 
-    static QByteArray demo()
-    {
-        QFile file(QString::fromStdString(fixturePath("demo.mdb")));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return file.readAll();
-    }
+    static std::string demo() { return fixtures::readFile(fixtures::path("demo.mdb")); }
 
-    QTemporaryDir m_dir;
+    fixtures::TempDir m_dir;
 };
 
 TEST_F(BadFiles, FilesThatAreNotCataloguesAreRejectedBeforeTheLibrary)
 {
     using tolvex::errors::ProviderFailure;
-    expectFailure(m_dir.filePath(QStringLiteral("no-existe.mdb")).toStdString(), "TABLAS", ProviderFailure,
+    expectFailure(m_dir.filePath("no-existe.mdb"), "TABLAS", ProviderFailure,
                   "missing file");
     expectFailure(make("vacio.mdb", {}), "TABLAS", ProviderFailure, "0-byte file");
     expectFailure(make("texto.mdb", "Esto no es una base de datos.\nSolo texto.\n"), "TABLAS", ProviderFailure,
                   "text file");
-    expectFailure(make("cabecera.mdb", demo().left(20)), "TABLAS", ProviderFailure, "a header cut short");
-    expectFailure(m_dir.path().toStdString(), "TABLAS", ProviderFailure, "a folder");
+    expectFailure(make("cabecera.mdb", demo().substr(0, 20)), "TABLAS", ProviderFailure, "a header cut short");
+    expectFailure(m_dir.path(), "TABLAS", ProviderFailure, "a folder");
+}
 
+TEST_F(BadFiles, UnreadableFileIsAProviderFailure)
+{
+    if (rerunAsUnprivilegedUser())
+        return;
     const std::string locked = make("sin-permiso.mdb", demo());
-    QFile::setPermissions(QString::fromStdString(locked), QFileDevice::WriteOwner);
-    if (std::ifstream(locked).good())
-        GTEST_LOG_(INFO) << "running with rights to read any file: the unreadable case is not checked";
-    else
-        expectFailure(locked, "TABLAS", ProviderFailure, "unreadable file");
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_write);
+    ASSERT_FALSE(std::ifstream(locked).good()) << "the file is still readable";
+    expectFailure(locked, "TABLAS", tolvex::errors::ProviderFailure, "unreadable file");
 }
 
 TEST_F(BadFiles, TruncatedCopiesAreReportedAsDamaged)
 {
-    const QByteArray whole = demo();
-    ASSERT_EQ(whole.size() % 4096, 0);
+    const std::string whole = demo();
+    ASSERT_EQ(whole.size() % 4096, 0u);
     const int pages = int(whole.size() / 4096);
     // Cut inside a page and on page boundaries: only page 0, half the file,
     // all but the last page or two.
-    const std::vector<std::pair<const char *, qsizetype>> cuts = {
-        {"page0", 4096},           {"page0-and-a-bit", 4096 + 100}, {"half", (pages / 2) * 4096},
+    const std::vector<std::pair<const char *, std::size_t>> cuts = {
+        {"page0", 4096},           {"page0-and-a-bit", 4096 + 100}, {"half", std::size_t(pages / 2) * 4096},
         {"mid-page", whole.size() - 1000}, {"last-page-off", whole.size() - 4096},
         {"two-pages-off", whole.size() - 2 * 4096}};
     for (const auto &[name, size] : cuts) {
-        const std::string path = make((std::string("cut-") + name + ".mdb").c_str(), whole.left(size));
+        const std::string path = make(std::string("cut-") + name + ".mdb", whole.substr(0, size));
         expectFailure(path, "TABLAS", tolvex::errors::ProviderFailure, name);
     }
 }
 
 TEST_F(BadFiles, CheckJetFileAcceptsBothFormatsAndNamesTheFileOtherwise)
 {
-    EXPECT_NO_THROW(checkJetFile(fixturePath("demo.mdb")));
-    EXPECT_NO_THROW(checkJetFile(fixturePath("demo.accdb")));
+    EXPECT_NO_THROW(checkJetFile(fixtures::path("demo.mdb")));
+    EXPECT_NO_THROW(checkJetFile(fixtures::path("demo.accdb")));
     const std::string text = make("notas.txt", "Standard Jet DB, o eso dice");
     try {
         checkJetFile(text);
@@ -302,7 +295,7 @@ TEST(JetText, DecodesCompressedAndPlainText)
 // that conversion handles (surrogates aside: libmdb turns each half into '?').
 TEST(JetText, AgreesWithTheLibraryConversion)
 {
-    MdbHandle *mdb = mdb_open(fixturePath("demo.mdb").c_str(), MDB_NOFLAGS);
+    MdbHandle *mdb = mdb_open(fixtures::path("demo.mdb").c_str(), MDB_NOFLAGS);
     ASSERT_NE(mdb, nullptr);
     std::mt19937 random(7);
     auto unit = [&] {

@@ -4,20 +4,18 @@
 #include "catalogue/provider/recordset.h"
 #include "common/failure.h"
 
-#include "provider_support.h"
+#include "support/fixtures.h"
+#include "support/reference_order.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 using namespace tolvex::jet;
-using provider_test::Cell;
-using provider_test::fixturePath;
-using provider_test::ReferenceOrder;
-using provider_test::Row;
+using fixtures::Cell;
+using fixtures::Row;
 
 namespace {
 
@@ -78,7 +76,7 @@ std::string show(const Cell &c)
 
 // The TSV rows in the order of fieldQuery: by database and table as the
 // reference order says, then position (Null first); ties keep stored order.
-std::vector<Row> expectedFieldRows(const provider_test::Table &tsv, const ReferenceOrder &order)
+std::vector<Row> expectedFieldRows(const fixtures::Table &tsv, const ReferenceOrder &order)
 {
     const int bas = tsv.column("TAB_BAS"), nom = tsv.column("TAB_NOM"), ord = tsv.column("TAB_ORD");
     std::vector<Row> rows = tsv.rows;
@@ -102,7 +100,7 @@ struct Group
 
 // The groups of groupQuery: one per database and table as the reference
 // order tells them apart, spelt as their first stored row, ascending.
-std::vector<Group> expectedGroups(const provider_test::Table &tsv, const ReferenceOrder &order)
+std::vector<Group> expectedGroups(const fixtures::Table &tsv, const ReferenceOrder &order)
 {
     const int bas = tsv.column("TAB_BAS"), nom = tsv.column("TAB_NOM"), cam = tsv.column("TAB_CAM");
     std::vector<Group> groups;
@@ -132,8 +130,8 @@ Cell cellOf(const Value &v)
 // Both program queries over one fixture against its TSV.
 void checkQueries(const char *fixture)
 {
-    const std::string path = fixturePath(fixture);
-    const auto tsv = provider_test::readTsv(fixture);
+    const std::string path = fixtures::path(fixture);
+    const auto tsv = fixtures::readTsv(fixture);
     const auto yesNo = yesNoColumns(path);
     const ReferenceOrder order;
 
@@ -184,8 +182,8 @@ class ProgramQueries : public testing::TestWithParam<const char *>
 
 TEST_P(ProgramQueries, MatchTheTsvInOrderAndGroups)
 {
-    if (fixturePath(GetParam()).empty())
-        GTEST_SKIP() << GetParam() << " is not here (big fixtures live in the shared fixture folder)";
+    if (fixtures::path(GetParam()).empty())
+        GTEST_SKIP() << fixtures::missingFixture(GetParam());
     checkQueries(GetParam());
 }
 
@@ -193,10 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ProgramQueries,
                          testing::Values("demo.mdb", "demo-2003.mdb", "demo.accdb", "edge.mdb", "empty.mdb",
                                          "duptable.mdb", "missingcol.mdb", "big-32768.mdb"),
                          [](const testing::TestParamInfo<const char *> &info) {
-                             std::string name;
-                             for (const char *p = info.param; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
+                             return fixtures::testName(info.param);
                          });
 
 // The points of edge.mdb that the generic comparison could let through
@@ -204,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ProgramQueries,
 class EdgeCatalogue : public testing::Test
 {
 protected:
-    void SetUp() override { connection.open(connectionString(fixturePath("edge.mdb"))); }
+    void SetUp() override { connection.open(connectionString(fixtures::path("edge.mdb"))); }
 
     std::vector<std::vector<Cell>> all(const char *sql, std::initializer_list<const char *> names)
     {
@@ -327,7 +322,7 @@ TEST_F(EdgeCatalogue, ValuesKeepNullApartFromEmptyAndNumbersReadPlainly)
 TEST(ProgramQueriesOnOtherFiles, MissingColumnAndMissingTable)
 {
     Connection missing;
-    missing.open(connectionString(fixturePath("missingcol.mdb")));
+    missing.open(connectionString(fixtures::path("missingcol.mdb")));
     Recordset rs;
     rs.open(fieldQuery, missing);
     EXPECT_EQ(rs.recordCount(), 14);
@@ -338,7 +333,7 @@ TEST(ProgramQueriesOnOtherFiles, MissingColumnAndMissingTable)
     EXPECT_NE(noColumn.number(), 0);
     EXPECT_TRUE(mentions(noColumn, "TAB_FOR")) << noColumn.what();
 
-    const std::string path = fixturePath("notablas.mdb");
+    const std::string path = fixtures::path("notablas.mdb");
     Connection noTablas;
     noTablas.open(connectionString(path));
     for (const char *sql : {groupQuery, fieldQuery}) {
@@ -358,7 +353,7 @@ TEST(ProgramQueriesOnOtherFiles, MissingColumnAndMissingTable)
 TEST(ProgramQueriesOnOtherFiles, AreAnsweredWithoutASortBySqlite)
 {
     Connection connection;
-    connection.open(connectionString(fixturePath("demo.mdb")));
+    connection.open(connectionString(fixtures::path("demo.mdb")));
     for (const char *sql : {groupQuery, fieldQuery}) {
         Recordset plan;
         plan.open(std::string("EXPLAIN QUERY PLAN ") + sql, connection);
@@ -372,7 +367,7 @@ TEST(ProgramQueriesOnOtherFiles, AreAnsweredWithoutASortBySqlite)
 TEST(Connection, OpensOnlyJetFilesThroughTheJetProvider)
 {
     using tolvex::errors::ProviderFailure;
-    const std::string demo = fixturePath("demo.mdb");
+    const std::string demo = fixtures::path("demo.mdb");
     {
         Connection c;
         c.open("provider=MICROSOFT.JET.OLEDB.4.0;data source=" + demo);
@@ -381,13 +376,10 @@ TEST(Connection, OpensOnlyJetFilesThroughTheJetProvider)
         c.close();
         EXPECT_FALSE(c.isOpen());
     }
-    QTemporaryDir dir;
-    QFile text(dir.filePath(QStringLiteral("DBTAB.MDB")));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("no soy una base de datos\n");
-    text.close();
-    const std::string textPath = text.fileName().toStdString();
-    const std::string missingPath = dir.filePath(QStringLiteral("falta.mdb")).toStdString();
+    const fixtures::TempDir dir;
+    const std::string textPath = dir.filePath("DBTAB.MDB");
+    ASSERT_TRUE(fixtures::writeFile(textPath, "no soy una base de datos\n"));
+    const std::string missingPath = dir.filePath("falta.mdb");
 
     struct OpenCase
     {
@@ -413,14 +405,14 @@ TEST(Connection, OpensOnlyJetFilesThroughTheJetProvider)
 
 TEST(Connection, PathsWithSeparatorsAndQuotesOpenTheRightFile)
 {
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("a;b=c \"d\" 'e'; Provider=x"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString copy = folder + QStringLiteral("/DBTAB.MDB");
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(fixturePath("duptable.mdb")), copy));
+    const fixtures::TempDir dir;
+    const std::string folder = dir.filePath("a;b=c \"d\" 'e'; Provider=x");
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    const std::string copy = folder + "/DBTAB.MDB";
+    ASSERT_TRUE(std::filesystem::copy_file(fixtures::path("duptable.mdb"), copy));
     Connection connection;
-    connection.open(connectionString(copy.toStdString()));
-    EXPECT_EQ(connection.path(), copy.toStdString());
+    connection.open(connectionString(copy));
+    EXPECT_EQ(connection.path(), copy);
     Recordset rs;
     rs.open(fieldQuery, connection);
     EXPECT_EQ(rs.recordCount(), 13);
@@ -428,7 +420,7 @@ TEST(Connection, PathsWithSeparatorsAndQuotesOpenTheRightFile)
 
 TEST(Connection, UnknownTablesAndClosedConnections)
 {
-    const std::string path = fixturePath("demo.mdb");
+    const std::string path = fixtures::path("demo.mdb");
     Connection connection;
     EXPECT_EQ(failureOf([&] { Recordset rs; rs.open(fieldQuery, connection); }).number(),
               tolvex::errors::ObjectClosed);
@@ -443,7 +435,7 @@ TEST(Connection, UnknownTablesAndClosedConnections)
 TEST(RecordsetNavigation, CountFirstThenFieldsByNameIndexOrJetAlias)
 {
     Connection connection;
-    connection.open(connectionString(fixturePath("duptable.mdb")));
+    connection.open(connectionString(fixtures::path("duptable.mdb")));
     Recordset rs;
     EXPECT_FALSE(rs.isOpen());
     EXPECT_EQ(failureOf([&] { rs.recordCount(); }).number(), tolvex::errors::ObjectClosed);
@@ -470,7 +462,7 @@ TEST(RecordsetNavigation, CountFirstThenFieldsByNameIndexOrJetAlias)
     EXPECT_EQ(failureOf([&] { rs.eof(); }).number(), tolvex::errors::ObjectClosed);
 
     Connection empty;
-    empty.open(connectionString(fixturePath("empty.mdb")));
+    empty.open(connectionString(fixtures::path("empty.mdb")));
     rs.open(fieldQuery, empty);
     EXPECT_EQ(rs.recordCount(), 0);
     EXPECT_TRUE(rs.eof());
@@ -481,7 +473,7 @@ TEST(RecordsetNavigation, ValuesOutliveTheConnection)
     Recordset rs;
     {
         Connection connection;
-        connection.open(connectionString(fixturePath("demo.mdb")));
+        connection.open(connectionString(fixtures::path("demo.mdb")));
         rs.open(fieldQuery, connection);
     }
     EXPECT_EQ(rs.recordCount(), 260);

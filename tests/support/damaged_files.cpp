@@ -1,69 +1,110 @@
 #include "support/damaged_files.h"
 
-#include <QDir>
-#include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <sstream>
+
 #include "support/fixtures.h"
+
+namespace fs = std::filesystem;
 
 namespace damaged {
 
 namespace {
-QString folder()
+
+fs::path folder()
 {
-    return QDir(QString::fromUtf8(TOLVEX_TEST_DATA)).filePath(QStringLiteral("damaged"));
+    return fs::path(TOLVEX_TEST_DATA) / "damaged";
 }
+
+// "0x1830" or "6192": the whole word must be the number.
+bool parseNumber(const std::string &word, long long &value)
+{
+    int base = 10;
+    std::string_view digits(word);
+    if (digits.starts_with("0x") || digits.starts_with("0X")) {
+        base = 16;
+        digits.remove_prefix(2);
+    }
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    return !digits.empty() && error == std::errc() && end == digits.data() + digits.size();
+}
+
+bool parseHex(const std::string &word, std::string &bytes)
+{
+    if (word.size() % 2 != 0)
+        return false;
+    for (std::size_t i = 0; i < word.size(); i += 2) {
+        unsigned byte = 0;
+        const auto [end, error] = std::from_chars(word.data() + i, word.data() + i + 2, byte, 16);
+        if (error != std::errc() || end != word.data() + i + 2)
+            return false;
+        bytes += char(byte);
+    }
+    return true;
+}
+
 } // namespace
 
-QStringList regressionFiles()
+std::vector<std::string> regressionFiles()
 {
-    return QDir(folder()).entryList({QStringLiteral("*.mdb"), QStringLiteral("*.patch")}, QDir::Files, QDir::Name);
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator(folder(), error)) {
+        const std::string extension = entry.path().extension().string();
+        if (entry.is_regular_file() && (extension == ".mdb" || extension == ".patch"))
+            names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-QByteArray fixture(const QString &fileName)
+std::string fixture(const std::string &fileName)
 {
-    QFile file(fixtures::path(fileName));
-    if (!file.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "no fixture " << fileName.toStdString();
+    const std::string path = fixtures::path(fileName);
+    if (path.empty()) {
+        ADD_FAILURE() << "no fixture " << fileName;
         return {};
     }
-    return file.readAll();
+    return fixtures::readFile(path);
 }
 
-QByteArray load(const QString &fileName)
+std::string load(const std::string &fileName)
 {
-    QFile file(QDir(folder()).filePath(fileName));
-    if (!file.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "cannot open " << fileName.toStdString();
-        return {};
-    }
-    if (!fileName.endsWith(QLatin1String(".patch")))
-        return file.readAll();
+    const std::string text = fixtures::readFile((folder() / fileName).string());
+    if (!fileName.ends_with(".patch"))
+        return text;
 
-    QByteArray bytes;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray &raw : lines) {
-        const QByteArray line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
+    std::string bytes;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string first, second, extra;
+        words >> first;
+        if (first.empty() || first.starts_with('#'))
             continue;
-        const QList<QByteArray> words = line.simplified().split(' ');
-        bool ok = words.size() == 2;
-        if (ok && words[0] == "base") {
-            bytes = fixture(QString::fromUtf8(words[1]));
-            ok = !bytes.isEmpty();
-        } else if (ok && words[0] == "size") {
-            const qsizetype size = words[1].toLongLong(&ok);
+        words >> second >> extra;
+        bool ok = !second.empty() && extra.empty();
+        long long number = 0;
+        if (ok && first == "base") {
+            bytes = fixture(second);
+            ok = !bytes.empty();
+        } else if (ok && first == "size") {
+            ok = parseNumber(second, number) && number >= 0;
             if (ok)
-                bytes.resize(size, '\0');
+                bytes.resize(std::size_t(number), '\0');
         } else if (ok) {
-            const qsizetype offset = words[0].toLongLong(&ok, 0);
-            const QByteArray data = QByteArray::fromHex(words[1]);
-            ok = ok && data.size() * 2 == words[1].size() && offset + data.size() <= bytes.size();
+            std::string data;
+            ok = parseNumber(first, number) && parseHex(second, data) && number >= 0
+                 && std::size_t(number) + data.size() <= bytes.size();
             if (ok)
-                bytes.replace(offset, data.size(), data);
+                bytes.replace(std::size_t(number), data.size(), data);
         }
         if (!ok) {
-            ADD_FAILURE() << fileName.toStdString() << ": bad line: " << line.toStdString();
+            ADD_FAILURE() << fileName << ": bad line: " << line;
             return {};
         }
     }

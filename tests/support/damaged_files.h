@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
+#include <string>
+#include <vector>
 
 // Damaged catalogues for the tests. A damaged file is kept either as it is
 // (NAME.mdb) or, much smaller, as a patch over a fixture (NAME.patch):
@@ -14,11 +13,11 @@
 namespace damaged {
 
 // The files of tests/data/damaged (both kinds), by name.
-QStringList regressionFiles();
+std::vector<std::string> regressionFiles();
 // The bytes of a damaged file, a patch applied; empty on a bad patch (the
 // test fails then).
-QByteArray load(const QString &fileName);
-// The bytes of a fixture.
-QByteArray fixture(const QString &fileName);
+std::string load(const std::string &fileName);
+// The bytes of a fixture (the test fails when there is none).
+std::string fixture(const std::string &fileName);
 
 } // namespace damaged

@@ -22,8 +22,8 @@ public:
     explicit FakeHost(QString folder = {});
 
     // Replies given to the next message boxes, in order. When the script runs
-    // out, style 18 boxes are answered with `defaultReply` (Abort unless set)
-    // and style 48 boxes with OK.
+    // out, error boxes are answered with `defaultReply` (Abort unless set)
+    // and warning boxes with OK.
     QList<int> replies;
     int defaultReply = Host::Abort;
     QList<Message> messages;

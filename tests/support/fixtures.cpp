@@ -1,89 +1,159 @@
 #include "support/fixtures.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTextStream>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
 
 namespace fixtures {
 
-QString path(const QString &fileName)
+std::string path(std::string_view fileName)
 {
     for (const char *folder : {TOLVEX_TEST_DATA, TOLVEX_SHARED_FIXTURES}) {
-        const QString candidate = QDir(QString::fromUtf8(folder)).filePath(fileName);
-        if (QFileInfo::exists(candidate))
-            return candidate;
+        const fs::path candidate = fs::path(folder) / fileName;
+        std::error_code error;
+        if (fs::exists(candidate, error))
+            return candidate.string();
     }
     return {};
 }
 
-static QString unescape(const QString &field)
+std::string missing(const std::string &what)
 {
-    QString out;
+    const char *ci = std::getenv("CI");
+    if (ci && *ci)
+        ADD_FAILURE() << "missing under CI, where every test must run: " << what;
+    return "missing: " + what;
+}
+
+std::string missingFixture(std::string_view fileName)
+{
+    return missing(std::string(fileName) + " is in neither " TOLVEX_TEST_DATA " nor " TOLVEX_SHARED_FIXTURES);
+}
+
+std::string testName(std::string_view fileName)
+{
+    std::string name;
+    for (const char c : fileName)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+int Table::column(std::string_view name) const
+{
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i] == name)
+            return int(i);
+    return -1;
+}
+
+namespace {
+
+std::string unescape(std::string_view field)
+{
+    std::string out;
     out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        const QChar c = field.at(i);
-        if (c != u'\\' || i + 1 == field.size()) {
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c != '\\' || i + 1 == field.size()) {
             out += c;
             continue;
         }
-        const QChar n = field.at(++i);
-        switch (n.unicode()) {
-        case 't': out += u'\t'; break;
-        case 'n': out += u'\n'; break;
-        case 'r': out += u'\r'; break;
+        switch (const char n = field[++i]) {
+        case 't': out += '\t'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
         default: out += n; break;
         }
     }
     return out;
 }
 
-TsvTable readTsv(const QString &fixtureFileName)
+std::vector<std::string_view> split(std::string_view text, char separator)
 {
-    TsvTable table;
-    QString name = fixtureFileName;
-    if (name.endsWith(QLatin1String(".mdb")))
-        name.chop(4);
-    QFile file(path(name + QLatin1String(".tsv")));
-    if (!file.open(QIODevice::ReadOnly))
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+Table readTsv(std::string_view fixtureFileName)
+{
+    std::string name(fixtureFileName);
+    if (name.ends_with(".mdb"))
+        name.resize(name.size() - 4);
+    Table table;
+    const std::string file = path(name + ".tsv");
+    if (file.empty())
         return table;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    const std::string text = readFile(file);
     bool header = true;
-    for (const QString &line : lines) {
-        if (line.isEmpty())
+    for (std::string_view line : split(text, '\n')) {
+        if (line.empty())
             continue;
-        const QStringList fields = line.split(u'\t');
+        const std::vector<std::string_view> fields = split(line, '\t');
         if (header) {
-            table.columns = fields;
+            table.columns.assign(fields.begin(), fields.end());
             header = false;
             continue;
         }
-        std::vector<std::optional<QString>> row;
-        for (const QString &f : fields)
-            row.push_back(f == QLatin1String("\\N") ? std::nullopt : std::optional<QString>(unescape(f)));
+        Row row;
+        for (std::string_view f : fields)
+            row.push_back(f == "\\N" ? Cell() : Cell(unescape(f)));
         table.rows.push_back(std::move(row));
     }
     return table;
 }
 
-ProgramFolder::ProgramFolder(const QString &fixtureFileName)
+std::string readFile(const std::string &path)
 {
-    if (!m_dir.isValid() || fixtureFileName.isEmpty())
-        return;
-    const QString source = path(fixtureFileName);
-    m_ok = !source.isEmpty() && QFile::copy(source, catalogue());
-    if (m_ok)
-        QFile(catalogue()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
 }
 
-QString ProgramFolder::folder() const
+bool writeFile(const std::string &path, std::string_view bytes)
 {
-    return QDir::toNativeSeparators(m_dir.path()) + QDir::separator();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    return bool(out);
 }
 
-QString ProgramFolder::catalogue() const
+TempDir::TempDir()
 {
-    return folder() + QLatin1String("DBTAB.MDB");
+    std::error_code error;
+    std::string pattern = (fs::temp_directory_path(error) / "tolvex-test-XXXXXX").string();
+    if (!error && ::mkdtemp(pattern.data()))
+        m_path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code error;
+    if (isValid())
+        fs::remove_all(m_path, error);
+}
+
+std::string TempDir::filePath(std::string_view name) const
+{
+    return (fs::path(m_path) / name).string();
 }
 
 } // namespace fixtures

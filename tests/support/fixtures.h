@@ -1,40 +1,62 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-#include <QTemporaryDir>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
-// Test catalogues: the small ones are copied into tests/data, the big ones
-// stay in the shared fixture folder and may be absent.
+// Test catalogues and the files around them, without Qt: the small
+// catalogues are kept in tests/data, the big ones in the shared fixture folder
+// (TOLVEX_SHARED_FIXTURES), which may lack them.
 namespace fixtures {
 
-// Full path of a fixture file, or the empty text when it is absent.
-QString path(const QString &fileName);
+// Full path of a fixture file, or "" when it is absent.
+std::string path(std::string_view fileName);
 
-// One row of a fixture's TSV: column name -> value; std::nullopt for Null.
-struct TsvTable
+// The reason to give when a test skips for want of `what` (a big fixture, a
+// locale). Under CI (the CI environment variable set) the want is also a
+// failure, so nothing is skipped there unseen.
+std::string missing(const std::string &what);
+// The same for a fixture file that path() did not find.
+std::string missingFixture(std::string_view fileName);
+
+// A test name for a fixture file name: letters and digits kept, the rest '_'.
+std::string testName(std::string_view fileName);
+
+using Cell = std::optional<std::string>;   // nullopt: Null
+using Row = std::vector<Cell>;
+
+// A fixture's TSV: its header and its rows in stored order.
+struct Table
 {
-    QStringList columns;
-    std::vector<std::vector<std::optional<QString>>> rows;
-    int column(const QString &name) const { return int(columns.indexOf(name)); }
+    std::vector<std::string> columns;
+    std::vector<Row> rows;
+    int column(std::string_view name) const;
 };
-// Reads NAME.tsv beside the fixture (escapes decoded).
-TsvTable readTsv(const QString &fixtureFileName);
+// Reads NAME.tsv beside the fixture NAME.mdb (escapes decoded); an empty
+// table when there is none.
+Table readTsv(std::string_view fixtureFileName);
 
-// A fresh folder holding `fixtureFileName` copied as DBTAB.MDB (nothing when
-// the name is empty). Returns its path with a trailing separator.
-class ProgramFolder
+// The whole file; a test failure and "" when it cannot be read.
+std::string readFile(const std::string &path);
+// Replaces the file's content; false when it cannot be written.
+bool writeFile(const std::string &path, std::string_view bytes);
+
+// A fresh folder, removed with everything in it at the end of its scope.
+class TempDir
 {
 public:
-    explicit ProgramFolder(const QString &fixtureFileName = {});
-    QString folder() const;            // ends with the separator
-    QString catalogue() const;         // folder() + "DBTAB.MDB"
-    bool isValid() const { return m_dir.isValid() && m_ok; }
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    bool isValid() const { return !m_path.empty(); }
+    const std::string &path() const { return m_path; }
+    std::string filePath(std::string_view name) const;
+
 private:
-    QTemporaryDir m_dir;
-    bool m_ok = true;
+    std::string m_path;
 };
 
 } // namespace fixtures

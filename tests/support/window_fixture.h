@@ -6,7 +6,7 @@
 
 #include "main/for_bds.h"
 #include "support/fake_host.h"
-#include "support/fixtures.h"
+#include "support/program_folder.h"
 
 // A window over a program folder that holds the given fixture as its
 // catalogue, with a fake host; records every caption set after construction.

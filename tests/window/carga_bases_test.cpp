@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/list_view.h"
+#include "support/expected_texts.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -56,7 +57,7 @@ TEST(DatabaseTree, EdgeNamesKeepTheirSpellingAndBlanks)
     EXPECT_TRUE(dbs.contains(QStringLiteral("A\\B")));
     EXPECT_TRUE(dbs.contains(QStringLiteral(" Stock")));
     for (const auto &m : f.host.messages) {
-        EXPECT_EQ(m.style, 18);
+        EXPECT_EQ(m.style, expected::ErrorBoxStyle);
         EXPECT_TRUE(m.prompt.startsWith(QStringLiteral("Ocurrió un error. ")));
         EXPECT_EQ(m.title, QStringLiteral("Error No. 35602"));
     }

@@ -3,6 +3,8 @@
 
 #include "controls/list_view.h"
 #include "expected_cache.h"
+#include "support/expected_texts.h"
+#include "support/fixtures.h"
 #include "support/window_fixture.h"
 
 TEST(StructureCache, EdgeValuesRenderAsTheListShowsThem)
@@ -32,8 +34,8 @@ TEST(StructureCache, EdgeValuesRenderAsTheListShowsThem)
 // catalogue both happen (the descriptions stop being shared early on).
 TEST(StructureCache, BigCatalogueRendersEveryRow)
 {
-    if (fixtures::path(QStringLiteral("big-32768.mdb")).isEmpty())
-        GTEST_SKIP() << "big-32768.mdb is not in the shared fixture folder";
+    if (fixtures::path("big-32768.mdb").empty())
+        GTEST_SKIP() << fixtures::missingFixture("big-32768.mdb");
     WindowFixture f(QStringLiteral("big-32768.mdb"));
     f.startUp();
     ASSERT_TRUE(f.window->Cargado);
@@ -78,7 +80,7 @@ TEST(StartUpReentry, ActivationDuringTheLoadsIsIgnored)
     EXPECT_TRUE(f.window->Cargado);
     EXPECT_EQ(f.window->Tw1->Nodes.Count(), 41);
     EXPECT_EQ(f.cacheRows().size(), 260u);
-    EXPECT_EQ(f.captions.count(QStringLiteral("Cargando...")), 1);
+    EXPECT_EQ(f.captions.count(expected::LoadingCaption), 1);
 }
 
 TEST(StartUpReentry, ClickDuringTheStructureLoadShowsRowsSoFarAndLeavesTheLoadAlone)
@@ -117,6 +119,6 @@ TEST(StartUpReentry, ClosingDuringEitherLoadStopsIt)
         EXPECT_FALSE(f.window->Cargado);
         EXPECT_FALSE(f.window->isStarting());
         EXPECT_TRUE(f.host.messages.isEmpty());
-        EXPECT_NE(f.window->Caption(), QStringLiteral("Base de datos de Tolvex 30"));
+        EXPECT_NE(f.window->Caption(), expected::WorkingCaption);
     }
 }

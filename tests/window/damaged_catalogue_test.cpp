@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 #include <random>
 
-#include <unistd.h>
-
 #include "catalogue/provider/raw_table.h"
 #include "common/failure.h"
 #include "support/damaged_files.h"
+#include "support/expected_texts.h"
+#include "support/unprivileged.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -35,13 +35,13 @@ FakeHost::Message startUpOn(WindowFixture &f)
     if (f.host.messages.isEmpty())
         return {};
     const FakeHost::Message m = f.host.messages.front();
-    EXPECT_EQ(m.style, 18);
+    EXPECT_EQ(m.style, expected::ErrorBoxStyle);
     EXPECT_TRUE(m.prompt.startsWith(QStringLiteral("Ocurrió un error"))) << m.prompt.toStdString();
     EXPECT_TRUE(m.prompt.contains(f.folder.catalogue()) || m.prompt.contains(QStringLiteral("TAB_")))
         << m.prompt.toStdString();
     EXPECT_TRUE(m.title.startsWith(QStringLiteral("Error No. "))) << m.title.toStdString();
     EXPECT_FALSE(f.window->Cargado);
-    EXPECT_EQ(f.window->Caption(), QStringLiteral("Base de datos de Tolvex 30"));
+    EXPECT_EQ(f.window->Caption(), expected::WorkingCaption);
     EXPECT_EQ(f.window->Width(), 10200);
     EXPECT_EQ(f.window->Height(), 7500);
     return m;
@@ -49,7 +49,7 @@ FakeHost::Message startUpOn(WindowFixture &f)
 
 QByteArray randomAfterHeader()
 {
-    QByteArray bytes = damaged::fixture(QStringLiteral("demo.mdb"));
+    QByteArray bytes = QByteArray::fromStdString(damaged::fixture("demo.mdb"));
     std::mt19937 random(2024);
     for (qsizetype i = 4096; i < bytes.size(); ++i)
         bytes[i] = char(random());
@@ -60,7 +60,7 @@ QByteArray randomAfterHeader()
 
 TEST(DamagedCatalogue, EachKindOfDamageGivesTheStepDialogAboutTheFile)
 {
-    const QByteArray demo = damaged::fixture(QStringLiteral("demo.mdb"));
+    const QByteArray demo = QByteArray::fromStdString(damaged::fixture("demo.mdb"));
     struct Kind
     {
         const char *name;
@@ -78,11 +78,11 @@ TEST(DamagedCatalogue, EachKindOfDamageGivesTheStepDialogAboutTheFile)
          ProviderFailureTitle},
         {"cut in half", demo.left(demo.size() / 2 / 4096 * 4096), "está dañado", ProviderFailureTitle},
         {"random bytes after a valid header", randomAfterHeader(), "", ProviderFailureTitle},
-        {"page chain loop", damaged::load(QStringLiteral("page-chain-loop.patch")), "está dañado (tabla «TABLAS»)",
+        {"page chain loop", QByteArray::fromStdString(damaged::load("page-chain-loop.patch")), "está dañado (tabla «TABLAS»)",
          ProviderFailureTitle},
-        {"usage map of size 0", damaged::load(QStringLiteral("usage-map-size-0.patch")),
+        {"usage map of size 0", QByteArray::fromStdString(damaged::load("usage-map-size-0.patch")),
          "su mapa de páginas está vacío", ProviderFailureTitle},
-        {"no TABLAS", damaged::fixture(QStringLiteral("notablas.mdb")), "La tabla «TABLAS» no existe",
+        {"no TABLAS", QByteArray::fromStdString(damaged::fixture("notablas.mdb")), "La tabla «TABLAS» no existe",
          NoSuchTableTitle},
     };
     for (const Kind &kind : kinds) {
@@ -111,8 +111,8 @@ TEST(DamagedCatalogue, MissingColumnIsNamedByTheStructureLoad)
 
 TEST(DamagedCatalogue, UnreadableFileSaysPermissionDenied)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "run as root, who can read any file: the unreadable case needs another user";
+    if (rerunAsUnprivilegedUser())
+        return;
     WindowFixture f(QStringLiteral("demo.mdb"));
     ASSERT_TRUE(QFile::setPermissions(f.folder.catalogue(), QFileDevice::WriteOwner));
     const FakeHost::Message m = startUpOn(f);
@@ -125,11 +125,11 @@ TEST(DamagedCatalogue, UnreadableFileSaysPermissionDenied)
 // and a Failure naming the file from the reader program.
 TEST(DamagedCatalogue, RegressionFilesGiveTheDialogNotACrash)
 {
-    const QStringList files = damaged::regressionFiles();
-    ASSERT_FALSE(files.isEmpty());
-    for (const QString &name : files) {
-        SCOPED_TRACE(name.toStdString());
-        const QByteArray bytes = damaged::load(name);
+    const std::vector<std::string> files = damaged::regressionFiles();
+    ASSERT_FALSE(files.empty());
+    for (const std::string &name : files) {
+        SCOPED_TRACE(name);
+        const QByteArray bytes = QByteArray::fromStdString(damaged::load(name));
         ASSERT_FALSE(bytes.isEmpty());
         WindowFixture f;
         writeCatalogue(f, bytes);

@@ -21,6 +21,15 @@ void expectControlsLaidOut(const ForBds &w)
     EXPECT_EQ(w.Lw1->Width(), std::max(0, w.ScaleWidth() - 2775));
 }
 
+// A window of 9000 x 6000 twips, started up and laid out.
+void startUpAt9000By6000(WindowFixture &f)
+{
+    f.startUp();
+    f.window->setWidth(9000);
+    f.window->setHeight(6000);
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 TEST(Layout, NormalWindowIsCentredAfterEveryChangeOfSize)
@@ -50,28 +59,31 @@ TEST(Layout, NormalWindowIsCentredAfterEveryChangeOfSize)
     }
 }
 
-TEST(Layout, MinimizeChangesNothingAndMaximizeDoesNotMove)
+TEST(Layout, MinimizeChangesNothingAndRestoreLaysOutAgain)
 {
     WindowFixture f;
-    f.startUp();
+    startUpAt9000By6000(f);
     ForBds &w = *f.window;
-    w.setWidth(9000);
-    w.setHeight(6000);
-    QCoreApplication::processEvents();
     const QRect tree = w.Tw1->geometry();
 
     w.Tw1->setHeight(105);   // a layout now would undo this
     w.showMinimized();
     QCoreApplication::processEvents();
-    if (w.WindowState() == FormWindow::vbMinimized) {
-        EXPECT_EQ(w.Tw1->Height(), 105);
-    }
+    if (w.WindowState() != FormWindow::vbMinimized)
+        GTEST_SKIP() << "this platform does not minimize windows (state " << w.WindowState() << ")";
+    EXPECT_EQ(w.Tw1->Height(), 105);
 
     w.showNormal();
     QCoreApplication::processEvents();
     expectControlsLaidOut(w);
     EXPECT_EQ(w.Tw1->geometry(), tree);
+}
 
+TEST(Layout, MaximizeDoesNotMove)
+{
+    WindowFixture f;
+    startUpAt9000By6000(f);
+    ForBds &w = *f.window;
     w.showMaximized();
     QCoreApplication::processEvents();
     ASSERT_EQ(w.WindowState(), FormWindow::vbMaximized);

@@ -9,11 +9,10 @@
 
 #include "controls/list_view.h"
 #include "expected_cache.h"
+#include "support/expected_texts.h"
 #include "support/window_fixture.h"
 
 namespace {
-
-const QString WorkingCaption = QStringLiteral("Base de datos de Tolvex 30");
 
 // Every node of the tree, top-level ones first.
 std::vector<TreeNode> allNodes(const ForBds &w)
@@ -75,8 +74,8 @@ TEST(ReentryUnderLoad, ClicksAndActivationsAtEveryYieldLeaveTreeAndCacheIntact)
     EXPECT_EQ(w.Tw1->Nodes.Count(), 41);
     EXPECT_LE(maxNodes, 41);
     EXPECT_EQ(f.cacheRows(), expected);
-    EXPECT_EQ(f.captions.count(QStringLiteral("Cargando...")), 1);
-    EXPECT_EQ(f.captions.back(), WorkingCaption);
+    EXPECT_EQ(f.captions.count(expected::LoadingCaption), 1);
+    EXPECT_EQ(f.captions.back(), expected::WorkingCaption);
 
     // After the load a click lists the whole table: the fields of
     // VENTAS/CLIENTES in the expected cache.

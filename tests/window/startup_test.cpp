@@ -5,17 +5,17 @@
 
 #include "controls/list_view.h"
 #include "expected_cache.h"
+#include "support/expected_texts.h"
+#include "support/fixtures.h"
 #include "support/window_fixture.h"
 
 namespace {
-
-const QString WorkingCaption = QStringLiteral("Base de datos de Tolvex 30");
 
 // The end state every start-up reaches: working caption, size and pointer,
 // centred on the fake 1024 x 768 screen.
 void expectWorkingWindow(const ForBds &w)
 {
-    EXPECT_EQ(w.Caption(), WorkingCaption);
+    EXPECT_EQ(w.Caption(), expected::WorkingCaption);
     EXPECT_EQ(w.MousePointer(), 0);
     EXPECT_EQ(w.Width(), 10200);
     EXPECT_EQ(w.Height(), 7500);
@@ -74,10 +74,10 @@ TEST(StartUp, DemoCatalogueLoadsTreeAndCache)
 
     // Design caption, then "Cargando...", one progress caption per row, then the working one.
     ASSERT_EQ(f.captions.size(), 1 + 260 + 1);
-    EXPECT_EQ(f.captions.front(), QStringLiteral("Cargando..."));
+    EXPECT_EQ(f.captions.front(), expected::LoadingCaption);
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(f.captions[qsizetype(i) + 1], QStringLiteral("Cargando estructuras...") + expected[i][2]);
-    EXPECT_EQ(f.captions.back(), WorkingCaption);
+    EXPECT_EQ(f.captions.back(), expected::WorkingCaption);
     expectWorkingWindow(w);
 }
 
@@ -101,12 +101,12 @@ TEST(StartUp, MissingCatalogueWarnsAndStillEndsAtWorkingSize)
     f.startUp();
     ASSERT_EQ(f.host.messages.size(), 1);
     EXPECT_EQ(f.host.messages[0].prompt, QStringLiteral("No existe la base  de datos  de las estructuras de tablas!"));
-    EXPECT_EQ(f.host.messages[0].style, 48);
+    EXPECT_EQ(f.host.messages[0].style, expected::WarningBoxStyle);
     EXPECT_EQ(f.host.messages[0].title, QStringLiteral("Cargando datos"));
     EXPECT_FALSE(f.window->Tw1->Visible());
     EXPECT_FALSE(f.window->Lw1->Visible());
     EXPECT_FALSE(f.window->Cargado);
-    EXPECT_EQ(f.captions, QStringList({QStringLiteral("Cargando..."), WorkingCaption}));
+    EXPECT_EQ(f.captions, QStringList({expected::LoadingCaption, expected::WorkingCaption}));
     expectWorkingWindow(*f.window);
 }
 
@@ -125,7 +125,7 @@ TEST(StartUp, EmptyCatalogueWarnsAndSkipsTheStructureLoad)
     f.startUp();
     ASSERT_EQ(f.host.messages.size(), 1);
     EXPECT_EQ(f.host.messages[0].prompt, QStringLiteral("No hay información en la base de datos!"));
-    EXPECT_EQ(f.host.messages[0].style, 48);
+    EXPECT_EQ(f.host.messages[0].style, expected::WarningBoxStyle);
     EXPECT_EQ(f.host.messages[0].title, QStringLiteral("Cargando datos"));
     EXPECT_FALSE(f.window->Tw1->Visible());
     EXPECT_EQ(f.window->Lw1->ColumnHeaders.Count(), 0);
@@ -136,9 +136,8 @@ TEST(StartUp, EmptyCatalogueWarnsAndSkipsTheStructureLoad)
 TEST(StartUp, UnreadableCataloguesGiveTheStepDialogNotACrash)
 {
     struct Case { const char *name; QByteArray content; };
-    QFile demo(fixtures::path(QStringLiteral("demo.mdb")));
-    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-    const QByteArray bytes = demo.readAll();
+    const QByteArray bytes = QByteArray::fromStdString(fixtures::readFile(fixtures::path("demo.mdb")));
+    ASSERT_FALSE(bytes.isEmpty());
     const Case cases[] = {
         {"zero bytes", {}},
         {"text file", QByteArrayLiteral("Esto no es una base de datos.\n")},
@@ -155,7 +154,7 @@ TEST(StartUp, UnreadableCataloguesGiveTheStepDialogNotACrash)
         f.startUp();
         ASSERT_FALSE(f.host.messages.isEmpty());
         const auto &m = f.host.messages.front();
-        EXPECT_EQ(m.style, 18);
+        EXPECT_EQ(m.style, expected::ErrorBoxStyle);
         EXPECT_TRUE(m.prompt.startsWith(QStringLiteral("Ocurrió un error. "))) << m.prompt.toStdString();
         EXPECT_TRUE(m.prompt.contains(QStringLiteral("DBTAB.MDB"))) << m.prompt.toStdString();
         EXPECT_TRUE(m.title.startsWith(QStringLiteral("Error No. "))) << m.title.toStdString();
@@ -184,7 +183,7 @@ TEST(StartUp, FolderWithConnectionStringCharactersOpensItsOwnCatalogue)
         WindowFixture f;
         const QString folder = f.folder.folder() + name;
         ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(QFile::copy(fixtures::path(QStringLiteral("duptable.mdb")),
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(fixtures::path("duptable.mdb")),
                                 folder + QDir::separator() + QStringLiteral("DBTAB.MDB")));
         f.host.folder = folder;
         f.startUp();
@@ -218,7 +217,7 @@ TEST(StartUp, AbortedStructureLoadRunsAgainOnNextActivation)
     ASSERT_EQ(cache.size(), 14u);
     for (const QStringList &row : cache)
         EXPECT_EQ(row[10], QString());
-    EXPECT_EQ(f.captions.back(), WorkingCaption);
+    EXPECT_EQ(f.captions.back(), expected::WorkingCaption);
 }
 
 TEST(StartUp, RetryRunsTheFailingStatementAgain)
@@ -252,9 +251,8 @@ TEST(StartUp, SameTableNameUnderTwoDatabasesShowsBoth)
 
 TEST(StartUp, CatalogueOfMoreThan32767RowsLoadsCompletely)
 {
-    const QString big = fixtures::path(QStringLiteral("big-32768.mdb"));
-    if (big.isEmpty())
-        GTEST_SKIP() << "big-32768.mdb is not in the shared fixture folder";
+    if (fixtures::path("big-32768.mdb").empty())
+        GTEST_SKIP() << fixtures::missingFixture("big-32768.mdb");
     WindowFixture f(QStringLiteral("big-32768.mdb"));
     f.startUp();
     EXPECT_TRUE(f.host.messages.isEmpty());
