@@ -33,7 +33,14 @@ std::string missing(const std::string &what)
 
 std::string missingFixture(std::string_view fileName)
 {
-    return missing(std::string(fileName) + " is in neither " TOLVEX_TEST_DATA " nor " TOLVEX_SHARED_FIXTURES);
+    const std::string what = std::string(fileName) + " is in neither " TOLVEX_TEST_DATA " nor " TOLVEX_SHARED_FIXTURES;
+    // The big fixtures live outside the project and a machine may not have
+    // their folder at all: then the test skips, saying so. A folder that is
+    // there but lacks the file is a broken set, which CI must not pass over.
+    std::error_code error;
+    if (!fs::is_directory(TOLVEX_SHARED_FIXTURES, error))
+        return "missing: " + what + " (the shared fixture folder is absent; set TOLVEX_SHARED_FIXTURES)";
+    return missing(what);
 }
 
 std::string testName(std::string_view fileName)

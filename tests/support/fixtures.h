@@ -17,7 +17,8 @@ std::string path(std::string_view fileName);
 // locale). Under CI (the CI environment variable set) the want is also a
 // failure, so nothing is skipped there unseen.
 std::string missing(const std::string &what);
-// The same for a fixture file that path() did not find.
+// The same for a fixture file that path() did not find; when the shared
+// fixture folder itself is absent it is a plain skip, also under CI.
 std::string missingFixture(std::string_view fileName);
 
 // A test name for a fixture file name: letters and digits kept, the rest '_'.
