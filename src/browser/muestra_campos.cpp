@@ -83,48 +83,36 @@ bool ForBds::MuestraCampos(const QString &Base, const QString &Tabla, bool BaseE
     bool result = false;
     StepRunner s(host(), QStringLiteral("Ocurrió un error: "), Resp);
 
-    bool hasItems = false;
-    if (!s.test([&] { return Lw1->ListItems.Count() >= 1; }, hasItems))
-        return result;
-    if (hasItems && !s.step([&] { Lw1->ListItems.Clear(); }))
-        return result;
-    if (!s.step([&] { Lw1->setVisible(false); }))
-        return result;
+    s.run([&] {
+        if (s.test([&] { return Lw1->ListItems.Count() >= 1; }))
+            s.step([&] { Lw1->ListItems.Clear(); });
+        s.step([&] { Lw1->setVisible(false); });
 
-    Filter base(trimBlanks(Base), BaseExacta);
-    Filter tabla(trimBlanks(Tabla), TablaExacta);
-    qint64 last = 0;
-    if (!s.step([&] { last = qint64(MhDat.Rows()) - 1; }))
-        return result;
-    // The row number is the fill's own: the structure load may be yielding
-    // with its own row counter in Fila.
-    for (qint64 r = 1; r <= last; ++r) {
-        const int row = int(r);
-        bool inBase = false;
-        bool inTable = false;
-        if (!s.test([&] { return base.passes(MhDat.TextMatrix(row, 0)); }, inBase))
-            return result;
-        if (!s.test([&] { return tabla.passes(MhDat.TextMatrix(row, 1)); }, inTable))
-            return result;
-        if (!inBase || !inTable)
-            continue;
-        std::optional<ListItem> item;
-        if (!s.step([&] { item.emplace(Lw1->ListItems.Add(MhDat.TextMatrix(row, 2))); })
-            || !s.step([&] { item->setToolTipText(MhDat.TextMatrix(row, 3)); }))
-            return result;
-        for (int i = 1; i <= 9; ++i) {
-            if (!s.step([&] { item->setSubItems(i, MhDat.TextMatrix(row, i + 2)); }))
-                return result;
+        Filter base(trimBlanks(Base), BaseExacta);
+        Filter tabla(trimBlanks(Tabla), TablaExacta);
+        qint64 last = 0;
+        s.step([&] { last = qint64(MhDat.Rows()) - 1; });
+        // The row number is the fill's own: the structure load may be yielding
+        // with its own row counter in Fila.
+        for (qint64 r = 1; r <= last; ++r) {
+            const int row = int(r);
+            const bool inBase = s.test([&] { return base.passes(MhDat.TextMatrix(row, 0)); });
+            const bool inTable = s.test([&] { return tabla.passes(MhDat.TextMatrix(row, 1)); });
+            if (!inBase || !inTable)
+                continue;
+            std::optional<ListItem> item;
+            s.step([&] { item.emplace(Lw1->ListItems.Add(MhDat.TextMatrix(row, 2))); });
+            s.step([&] { item->setToolTipText(MhDat.TextMatrix(row, 3)); });
+            for (int i = 1; i <= 9; ++i)
+                s.step([&] { item->setSubItems(i, MhDat.TextMatrix(row, i + 2)); });
+            const bool key = s.test([&] { return trimBlanks(MhDat.TextMatrix(row, 9)) == u"Si"; });
+            const int picture = key ? ImageList::KeyField : ImageList::Field;
+            s.step([&] { item->setSmallIcon(picture); });
+            s.step([&] { item->setIcon(picture); });
         }
-        bool key = false;
-        if (!s.test([&] { return trimBlanks(MhDat.TextMatrix(row, 9)) == u"Si"; }, key))
-            return result;
-        const int picture = key ? ImageList::KeyField : ImageList::Field;
-        if (!s.step([&] { item->setSmallIcon(picture); }) || !s.step([&] { item->setIcon(picture); }))
-            return result;
-    }
-    if (!s.step([&] { result = true; }))
-        return result;
-    (void)(s.step([&] { Lw1->setVisible(true); }) && s.step([&] { Lw1->Refresh(); }));
+        result = true;
+        s.step([&] { Lw1->setVisible(true); });
+        s.step([&] { Lw1->Refresh(); });
+    });
     return result;
 }

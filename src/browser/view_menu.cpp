@@ -2,6 +2,7 @@
 
 #include "controls/list_view.h"
 #include "controls/menu_array.h"
+#include "controls/step_runner.h"
 
 void ForBds::Lw1_MouseDown(int button, int /*shift*/, float /*x*/, float /*y*/)
 {
@@ -13,14 +14,9 @@ void ForBds::Lw1_MouseDown(int button, int /*shift*/, float /*x*/, float /*y*/)
 // fails is passed over without a message.
 void ForBds::MnuVis_Click(int index)
 {
-    const auto quietly = [](const auto &statement) {
-        try {
-            statement();
-        } catch (...) {
-        }
-    };
-    quietly([&] { Lw1->setView(index); });
+    SilentSteps s;
+    s.step([&] { Lw1->setView(index); });
     for (int i = 0; i < MnuVis->Count(); ++i)
-        quietly([&] { MnuVis->setChecked(i, false); });
-    quietly([&] { MnuVis->setChecked(index, true); });
+        s.step([&] { MnuVis->setChecked(i, false); });
+    s.step([&] { MnuVis->setChecked(index, true); });
 }

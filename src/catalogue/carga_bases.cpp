@@ -37,6 +37,7 @@ void addColumnHeaders(ColumnHeaderCollection &headers)
 // Fills the tree with one node per database and, under it, one per table.
 bool ForBds::CargaBases()
 {
+    using namespace catalogue;
     using tolvex::jet::Connection;
     using tolvex::jet::Recordset;
 
@@ -45,89 +46,59 @@ bool ForBds::CargaBases()
     // Declared in this order so the recordset is released before the connection.
     std::optional<Connection> cn;
     std::optional<Recordset> rs;
-    std::optional<catalogue::CatalogueRow> row;
+    std::optional<CatalogueRow> row;
 
-    if (!s.step([&] { Tw1->hide(); }) || !s.step([&] { Lw1->setVisible(false); }))
-        return result;
-    bool hasNodes = false;
-    if (!s.test([&] { return Tw1->Nodes.Count() > 0; }, hasNodes))
-        return result;
-    if (hasNodes && !s.step([&] { Tw1->Nodes.Clear(); }))
-        return result;
-    if (!s.step([&] { Tw1->setImageList(&Img1); }) || !s.step([&] { Lw1->setIcons(&Img1); })
-        || !s.step([&] { Lw1->setSmallIcons(&Img1); }))
-        return result;
+    s.run([&] {
+        s.step([&] { Tw1->hide(); });
+        s.step([&] { Lw1->setVisible(false); });
+        if (s.test([&] { return Tw1->Nodes.Count() > 0; }))
+            s.step([&] { Tw1->Nodes.Clear(); });
+        s.step([&] { Tw1->setImageList(&Img1); });
+        s.step([&] { Lw1->setIcons(&Img1); });
+        s.step([&] { Lw1->setSmallIcons(&Img1); });
 
-    const QString path = RutaApp + catalogue::FileName;
-    bool missing = false;
-    if (!s.test([&] { return host().dirLookup(path).isEmpty(); }, missing))
-        return result;
-    if (missing) {
-        host().msgBox(QStringLiteral("No existe la base  de datos  de las estructuras de tablas!"),
-                      Host::ExclamationOk, QStringLiteral("Cargando datos"));
-        return result;
-    }
-
-    if (!s.step([&] { AbreConexion(cn, path); }))
-        return result;
-    if (!s.step([&] { AbreConsulta(rs, *cn, catalogue::GroupedQuery); row.emplace(*rs); }))
-        return result;
-
-    bool hasRows = false;
-    if (!s.test([&] { return rs->recordCount() > 0; }, hasRows))
-        return result;
-    if (hasRows) {
-        if (!s.step([&] { rs->moveFirst(); }))
-            return result;
-        for (;;) {
-            bool more = false;
-            if (!s.test([&] { return !rs->eof(); }, more))
-                return result;
-            if (!more)
-                break;
-            if (!yieldToEvents())
-                return result;
-            QString database;
-            if (!s.step([&] { database = row->text(catalogue::TAB_BAS); })
-                || !s.step([&] { Tw1->Nodes.Add({}, 0, QLatin1Char('R') + database, database,
-                                                ImageList::Database); }))
-                return result;
-            for (;;) {
-                bool sameDatabase = false;
-                if (!s.test([&] { return trimBlanks(row->text(catalogue::TAB_BAS)) == trimBlanks(database); },
-                            sameDatabase))
-                    return result;
-                if (!sameDatabase)
-                    break;
-                QString table;
-                if (!s.step([&] { table = row->text(catalogue::TAB_NOM); })
-                    || !s.step([&] { Tw1->Nodes.Add(QLatin1Char('R') + database, TreeNodes::tvwChild,
-                                                    tableKey(database, table), table, ImageList::Table); })
-                    || !s.step([&] { rs->moveNext(); }))
-                    return result;
-                bool atEnd = false;
-                if (!s.test([&] { return rs->eof(); }, atEnd))
-                    return result;
-                if (atEnd)
-                    break;
-            }
+        const QString path = RutaApp + FileName;
+        if (s.test([&] { return host().dirLookup(path).isEmpty(); })) {
+            host().msgBox(QStringLiteral("No existe la base  de datos  de las estructuras de tablas!"),
+                          Host::ExclamationOk, QStringLiteral("Cargando datos"));
+            s.leave();
         }
-        if (!s.step([&] { Tw1->show(); }))
-            return result;
-        bool hasHeaders = false;
-        if (!s.test([&] { return Lw1->ColumnHeaders.Count() > 0; }, hasHeaders))
-            return result;
-        if (hasHeaders && !s.step([&] { Lw1->ColumnHeaders.Clear(); }))
-            return result;
-        if (!s.step([&] { addColumnHeaders(Lw1->ColumnHeaders); }))
-            return result;
-    } else {
-        host().msgBox(QStringLiteral("No hay información en la base de datos!"), Host::ExclamationOk,
-                      QStringLiteral("Cargando datos"));
-    }
 
-    if (!s.step([&] { result = true; }))
-        return result;
-    (void)(s.step([&] { rs->close(); rs.reset(); }) && s.step([&] { cn->close(); cn.reset(); }));
+        s.step([&] { AbreConexion(cn, path); });
+        s.step([&] { AbreConsulta(rs, *cn, GroupedQuery); row.emplace(*rs); });
+
+        if (s.test([&] { return rs->recordCount() > 0; })) {
+            s.step([&] { rs->moveFirst(); });
+            while (s.test([&] { return !rs->eof(); })) {
+                if (!yieldToEvents())
+                    s.leave();
+                QString database;
+                s.step([&] { database = row->text(TAB_BAS); });
+                s.step([&] {
+                    Tw1->Nodes.Add({}, 0, QLatin1Char('R') + database, database, ImageList::Database);
+                });
+                while (s.test([&] { return trimBlanks(row->text(TAB_BAS)) == trimBlanks(database); })) {
+                    QString table;
+                    s.step([&] { table = row->text(TAB_NOM); });
+                    s.step([&] { Tw1->Nodes.Add(QLatin1Char('R') + database, TreeNodes::tvwChild,
+                                                tableKey(database, table), table, ImageList::Table); });
+                    s.step([&] { rs->moveNext(); });
+                    if (s.test([&] { return rs->eof(); }))
+                        break;
+                }
+            }
+            s.step([&] { Tw1->show(); });
+            if (s.test([&] { return Lw1->ColumnHeaders.Count() > 0; }))
+                s.step([&] { Lw1->ColumnHeaders.Clear(); });
+            s.step([&] { addColumnHeaders(Lw1->ColumnHeaders); });
+        } else {
+            host().msgBox(QStringLiteral("No hay información en la base de datos!"), Host::ExclamationOk,
+                          QStringLiteral("Cargando datos"));
+        }
+
+        result = true;
+        s.step([&] { rs->close(); rs.reset(); });
+        s.step([&] { cn->close(); cn.reset(); });
+    });
     return result;
 }

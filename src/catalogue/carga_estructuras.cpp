@@ -28,68 +28,53 @@ bool ForBds::CargaEstructuras()
     std::optional<Recordset> rs;
     std::optional<CatalogueRow> row;
 
-    if (!s.step([&] { MhDat.setCols(ColumnCount); }) || !s.step([&] { MhDat.setRows(2); })
-        || !s.step([&] { MhDat.Clear(); }))
-        return result;
-    if (!s.step([&] { AbreConexion(cn, RutaApp + FileName); }))
-        return result;
-    if (!s.step([&] { AbreConsulta(rs, *cn, FullQuery); row.emplace(*rs); }))
-        return result;
+    // Writes one cell from a column's text.
+    const auto textCell = [&](int col, Column c) {
+        s.step([&] { MhDat.setTextMatrix(int(Fila), col, row->text(c)); });
+    };
+    // Writes one cell from a test: `whenTrue` or `whenFalse`.
+    const auto testCell = [&](int col, const auto &test, const QString &whenTrue, const QString &whenFalse) {
+        const bool outcome = s.test(test);
+        s.step([&] { MhDat.setTextMatrix(int(Fila), col, outcome ? whenTrue : whenFalse); });
+    };
 
-    bool hasRows = false;
-    if (!s.test([&] { return rs->recordCount() >= 1; }, hasRows))
-        return result;
-    if (hasRows) {
-        if (!s.step([&] { rs->moveFirst(); Fila = 0; }))
-            return result;
-        // Writes one cell from a column's text.
-        const auto textCell = [&](int col, Column c) {
-            return s.step([&] { MhDat.setTextMatrix(int(Fila), col, row->text(c)); });
-        };
-        // Writes one cell from a test: `whenTrue` or `whenFalse`.
-        const auto testCell = [&](int col, const auto &test, const QString &whenTrue,
-                                  const QString &whenFalse) {
-            bool outcome = false;
-            return s.test(test, outcome)
-                   && s.step([&] { MhDat.setTextMatrix(int(Fila), col, outcome ? whenTrue : whenFalse); });
-        };
-        for (;;) {
-            bool more = false;
-            if (!s.test([&] { return !rs->eof(); }, more))
-                return result;
-            if (!more)
-                break;
-            if (!yieldToEvents())
-                return result;
-            if (!s.step([&] {
-                    setCaption(QStringLiteral("Cargando estructuras...") + row->text(TAB_CAM));
-                }))
-                return result;
-            if (!s.step([&] { ++Fila; }))
-                return result;
-            bool grow = false;
-            if (!s.test([&] { return Fila >= MhDat.Rows(); }, grow))
-                return result;
-            if (grow && !s.step([&] { MhDat.setRows(MhDat.Rows() + 1); }))
-                return result;
-            QString lon;
-            QString ord;
-            const bool written =
-                textCell(0, TAB_BAS) && textCell(1, TAB_NOM) && textCell(2, TAB_CAM)
-                && textCell(3, TAB_DES) && textCell(4, TAB_TIP)
-                && testCell(5, [&] { lon = row->text(TAB_LON); return !row->isNull(TAB_LON); }, lon, Zero)
-                && testCell(6, [&] { return row->isSet(TAB_NUL); }, No, Si)
-                && testCell(7, [&] { return row->isSet(TAB_CER); }, Si, No)
-                && textCell(8, TAB_VAL)
-                && testCell(9, [&] { return row->isSet(TAB_IND); }, Si, No)
-                && textCell(10, TAB_FOR)
-                && testCell(11, [&] { ord = row->text(TAB_ORD); return !row->isNull(TAB_ORD); }, ord, Zero);
-            if (!written || !s.step([&] { rs->moveNext(); }))
-                return result;
+    s.run([&] {
+        s.step([&] { MhDat.setCols(ColumnCount); });
+        s.step([&] { MhDat.setRows(2); });
+        s.step([&] { MhDat.Clear(); });
+        s.step([&] { AbreConexion(cn, RutaApp + FileName); });
+        s.step([&] { AbreConsulta(rs, *cn, FullQuery); row.emplace(*rs); });
+
+        if (s.test([&] { return rs->recordCount() >= 1; })) {
+            s.step([&] { rs->moveFirst(); Fila = 0; });
+            while (s.test([&] { return !rs->eof(); })) {
+                if (!yieldToEvents())
+                    s.leave();
+                s.step([&] { setCaption(QStringLiteral("Cargando estructuras...") + row->text(TAB_CAM)); });
+                s.step([&] { ++Fila; });
+                if (s.test([&] { return Fila >= MhDat.Rows(); }))
+                    s.step([&] { MhDat.setRows(MhDat.Rows() + 1); });
+                QString lon;
+                QString ord;
+                textCell(0, TAB_BAS);
+                textCell(1, TAB_NOM);
+                textCell(2, TAB_CAM);
+                textCell(3, TAB_DES);
+                textCell(4, TAB_TIP);
+                testCell(5, [&] { lon = row->text(TAB_LON); return !row->isNull(TAB_LON); }, lon, Zero);
+                testCell(6, [&] { return row->isSet(TAB_NUL); }, No, Si);
+                testCell(7, [&] { return row->isSet(TAB_CER); }, Si, No);
+                textCell(8, TAB_VAL);
+                testCell(9, [&] { return row->isSet(TAB_IND); }, Si, No);
+                textCell(10, TAB_FOR);
+                testCell(11, [&] { ord = row->text(TAB_ORD); return !row->isNull(TAB_ORD); }, ord, Zero);
+                s.step([&] { rs->moveNext(); });
+            }
         }
-    }
-    if (!s.step([&] { result = true; Cargado = true; }))
-        return result;
-    (void)(s.step([&] { rs->close(); rs.reset(); }) && s.step([&] { cn->close(); cn.reset(); }));
+        result = true;
+        Cargado = true;
+        s.step([&] { rs->close(); rs.reset(); });
+        s.step([&] { cn->close(); cn.reset(); });
+    });
     return result;
 }

@@ -6,15 +6,10 @@
 #include <QResizeEvent>
 #include <algorithm>
 
-#include "common/failure.h"
+#include "controls/control_errors.h"
 #include "controls/host.h"
 
 namespace {
-
-[[noreturn]] void invalidValue()
-{
-    throw tolvex::Failure(tolvex::errors::InvalidPropertyValue, "El valor de la propiedad no es válido");
-}
 
 // Sets a flag for the lifetime of the guard.
 class FlagGuard
@@ -106,7 +101,7 @@ void FormWindow::setWindowState(int state)
     case vbNormal: wanted = Qt::WindowNoState; break;
     case vbMinimized: wanted = Qt::WindowMinimized; break;
     case vbMaximized: wanted = Qt::WindowMaximized; break;
-    default: invalidValue();
+    default: throwInvalidValue();
     }
     const Qt::WindowStates kept = windowState() & Qt::WindowActive;
     // A hidden window takes the state when it is shown.
@@ -124,7 +119,7 @@ void FormWindow::setMousePointer(int pointer)
         setCursor(Qt::WaitCursor);
         break;
     default:
-        invalidValue();
+        throwInvalidValue();
     }
     m_pointer = pointer;
 }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "common/failure.h"
+#include "controls/control_errors.h"
 
 // The pictures are compiled into the controls library; a static library's
 // resources need an explicit start before the first use.
@@ -30,7 +30,7 @@ ImageList::ImageList()
 const QPixmap &ImageList::picture(int index) const
 {
     if (index < 1 || index > Count())
-        throw tolvex::Failure(tolvex::errors::ElementNotFound, "No se encuentra el elemento");
+        throwNotFound();
     return m_pictures[size_t(index - 1)];
 }
 

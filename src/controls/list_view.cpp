@@ -12,21 +12,11 @@
 #include <QTreeView>
 #include <algorithm>
 
-#include "common/failure.h"
+#include "controls/control_errors.h"
 #include "controls/image_list.h"
 #include "controls/list_model.h"
 
 namespace {
-
-[[noreturn]] void invalidValue()
-{
-    throw tolvex::Failure(tolvex::errors::InvalidPropertyValue, "El valor de la propiedad no es válido");
-}
-
-[[noreturn]] void outOfRange()
-{
-    throw tolvex::Failure(tolvex::errors::SubscriptOutOfRange, "El subíndice está fuera del intervalo");
-}
 
 // Text widths beyond these are elided: one runaway name must not make every
 // cell of the list as wide as the screen.
@@ -92,7 +82,7 @@ private:
 ListItemData &ListItem::data() const
 {
     if (m_index < 0 || size_t(m_index) >= m_view.m_items.size())
-        outOfRange();   // the item went with ListItems.Clear
+        throwOutOfRange();   // the item went with ListItems.Clear
     return m_view.m_items[size_t(m_index)];
 }
 
@@ -115,14 +105,14 @@ void ListItem::setToolTipText(const QString &text)
 QString ListItem::SubItems(int i) const
 {
     if (i < 1 || i > 9)
-        invalidValue();
+        throwInvalidValue();
     return data().subItems[size_t(i - 1)];
 }
 
 void ListItem::setSubItems(int i, const QString &text)
 {
     if (i < 1 || i > 9)
-        invalidValue();
+        throwInvalidValue();
     data().subItems[size_t(i - 1)] = text;
     m_view.itemChanged(m_index);
 }
@@ -175,7 +165,7 @@ ListItem ListItemCollection::Add(const QString &text)
 ListItem ListItemCollection::Item(int index) const
 {
     if (index < 1 || index > Count())
-        outOfRange();
+        throwOutOfRange();
     return ListItem(m_view, index - 1);
 }
 
@@ -196,7 +186,7 @@ void ColumnHeaderCollection::Clear()
 void ColumnHeaderCollection::Add(const QString &text, int widthTwips, int alignment)
 {
     if (alignment < lvwColumnLeft || alignment > lvwColumnCenter)
-        invalidValue();
+        throwInvalidValue();
     m_view.m_headers.push_back({text, widthTwips, alignment});
     m_view.headersChanged();
 }
@@ -285,7 +275,7 @@ void ListView::setSmallIcons(const ImageList *images)
 void ListView::setView(int mode)
 {
     if (mode < lvwIcon || mode > lvwReport)
-        invalidValue();
+        throwInvalidValue();
     syncModel();
     if (mode == m_view)
         return;

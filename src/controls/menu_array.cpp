@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
-#include "common/failure.h"
+#include "controls/control_errors.h"
 
 MenuArray::MenuArray(QMenu *menu, QObject *parent) : QObject(parent), m_menu(menu) {}
 
@@ -28,7 +28,7 @@ void MenuArray::add(const QString &caption)
 QAction *MenuArray::action(int index) const
 {
     if (index < 0 || index >= Count())
-        throw tolvex::Failure(tolvex::errors::SubscriptOutOfRange, "El subíndice está fuera del intervalo");
+        throwOutOfRange();
     return m_items[std::size_t(index)];
 }
 

@@ -47,15 +47,20 @@ void StepRunner::noteFailure()
     m_description = failure.description;
 }
 
-StepRunner::Decision StepRunner::askUser()
+void StepRunner::leave()
+{
+    throw Leaving{this};
+}
+
+bool StepRunner::retryWanted()
 {
     const int answer = m_host.msgBox(m_prefix + m_description, Host::CriticalAbortRetryIgnore,
                                      QStringLiteral("Error No. ") + QString::number(m_number));
     m_resp = answer;
     if (answer == Host::Retry)
-        return Again;
+        return true;
     if (answer == Host::Ignore)
-        return GoOn;
+        return false;
     m_aborted = true;
-    return Leave;
+    leave();
 }

@@ -2,14 +2,9 @@
 
 #include <algorithm>
 
-#include "common/failure.h"
+#include "controls/control_errors.h"
 
 namespace {
-
-[[noreturn]] void invalidValue()
-{
-    throw tolvex::Failure(tolvex::errors::InvalidPropertyValue, "El valor de la propiedad no es válido");
-}
 
 // Fibonacci hashing: the top bits of the address times 2^64 / phi.
 std::size_t recentSlot(const QChar *data)
@@ -19,11 +14,6 @@ std::size_t recentSlot(const QChar *data)
 }
 
 } // namespace
-
-void TextGrid::outOfRange()
-{
-    throw tolvex::Failure(tolvex::errors::SubscriptOutOfRange, "El subíndice está fuera del intervalo");
-}
 
 TextGrid::TextGrid(int rows, int cols)
     : m_rows(std::max(rows, 0)), m_cols(std::max(cols, 0)),
@@ -46,7 +36,7 @@ void TextGrid::resetTexts()
 void TextGrid::setRows(int rows)
 {
     if (rows < 0)
-        invalidValue();
+        throwInvalidValue();
     const std::size_t needed = std::size_t(rows);
     for (std::vector<Index> &column : m_columns) {
         for (std::size_t r = needed; r < column.size(); ++r)
@@ -64,7 +54,7 @@ void TextGrid::setRows(int rows)
 void TextGrid::setCols(int cols)
 {
     if (cols < 0)
-        invalidValue();
+        throwInvalidValue();
     for (std::size_t c = std::size_t(cols); c < m_columns.size(); ++c)
         for (const Index index : m_columns[c])
             release(index);
@@ -140,5 +130,5 @@ void TextGrid::release(Index index)
 void TextGrid::check(int row, int col) const
 {
     if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
-        outOfRange();
+        throwOutOfRange();
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "controls/control_errors.h"
+
 // An invisible table of texts, addressed by row and column from 0. Row 0 is a
 // row like any other; Rows counts it. Cells outside Rows x Cols fail with
 // errors::SubscriptOutOfRange.
@@ -32,7 +34,7 @@ public:
     const QString &TextMatrix(int row, int col) const
     {
         if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
-            outOfRange();
+            throwOutOfRange();
         return entry(m_columns[std::size_t(col)][std::size_t(row)]);
     }
     void setTextMatrix(int row, int col, const QString &text);
@@ -45,7 +47,6 @@ private:
     static constexpr unsigned BlockBits = 10;
     static constexpr Index BlockSize = Index(1) << BlockBits;
 
-    [[noreturn]] static void outOfRange();
     void check(int row, int col) const;
     const QString &entry(Index index) const { return m_blocks[index >> BlockBits][index & (BlockSize - 1)]; }
     QString &entry(Index index) { return m_blocks[index >> BlockBits][index & (BlockSize - 1)]; }

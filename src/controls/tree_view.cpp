@@ -5,18 +5,13 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "common/failure.h"
+#include "controls/control_errors.h"
 #include "controls/image_list.h"
 
 namespace {
 
 constexpr int KeyRole = Qt::UserRole;
 constexpr int ImageRole = Qt::UserRole + 1;
-
-[[noreturn]] void notFound()
-{
-    throw tolvex::Failure(tolvex::errors::ElementNotFound, "No se encuentra el elemento");
-}
 
 } // namespace
 
@@ -76,18 +71,18 @@ TreeNode TreeNodes::Add(const QString &relative, int relationship, const QString
                         const QString &text, int image)
 {
     if (relationship < tvwFirst || relationship > tvwChild)
-        throw tolvex::Failure(tolvex::errors::InvalidPropertyValue, "El valor de la propiedad no es válido");
+        throwInvalidValue();
 
     QTreeWidgetItem *anchor = nullptr;
     if (!relative.isEmpty()) {
         anchor = m_byKey.value(relative);
         if (anchor == nullptr)
-            notFound();
+            throwNotFound();
     }
     if (!key.isEmpty() && m_byKey.contains(key))
-        throw tolvex::Failure(tolvex::errors::KeyNotUnique, "La clave no es única en la colección");
+        throwKeyNotUnique();
     if (image < 0 || (image > 0 && (m_tree.imageList() == nullptr || image > m_tree.imageList()->Count())))
-        notFound();
+        throwNotFound();
 
     auto *item = new QTreeWidgetItem;
     item->setText(0, text);

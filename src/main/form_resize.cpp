@@ -9,20 +9,18 @@
 void ForBds::Form_Resize()
 {
     StepRunner s(host(), QStringLiteral("Ocurrió un error: "), Resp);
-    bool minimized = false;
-    if (!s.test([&] { return WindowState() == vbMinimized; }, minimized) || minimized)
-        return;
-    if (!s.step([&] { Tw1->setHeight(ScaleHeight()); })
-        || !s.step([&] { Lw1->setHeight(ScaleHeight()); })
-        || !s.step([&] { Lw1->setTop(0); })
-        || !s.step([&] { Tw1->setTop(0); })
-        || !s.step([&] { Lw1->setWidth(ScaleWidth() - Tw1->Width()); }))
-        return;
-    bool normal = false;
-    if (!s.test([&] { return WindowState() == vbNormal; }, normal) || !normal)
-        return;
-    const QSize screen = host().screenTwips();
-    if (!s.step([&] { setTop(float((screen.height() - Height()) / 2.0)); }))
-        return;
-    (void)s.step([&] { setLeft(float((screen.width() - Width()) / 2.0)); });
+    s.run([&] {
+        if (s.test([&] { return WindowState() == vbMinimized; }))
+            s.leave();
+        s.step([&] { Tw1->setHeight(ScaleHeight()); });
+        s.step([&] { Lw1->setHeight(ScaleHeight()); });
+        s.step([&] { Lw1->setTop(0); });
+        s.step([&] { Tw1->setTop(0); });
+        s.step([&] { Lw1->setWidth(ScaleWidth() - Tw1->Width()); });
+        if (s.test([&] { return WindowState() == vbNormal; })) {
+            const QSize screen = host().screenTwips();
+            s.step([&] { setTop(float((screen.height() - Height()) / 2.0)); });
+            s.step([&] { setLeft(float((screen.width() - Width()) / 2.0)); });
+        }
+    });
 }

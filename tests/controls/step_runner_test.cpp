@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <new>
 #include <ostream>
 #include <stdexcept>
@@ -34,7 +35,7 @@ struct StepCase
     const char *name;
     int failures;                 // times the statement fails before it succeeds
     QList<int> replies;           // the user's answers, in order
-    bool expectedResult;          // step()'s result
+    bool expectedGoesOn;          // the body goes on after the step
     bool expectedAborted;
     int expectedCalls;            // times the statement ran
     qint32 expectedResp;          // last reply stored (0: no dialog)
@@ -57,9 +58,13 @@ TEST_P(StepTable, RepliesDecideWhatFollows)
     StepRunner runner(host, Prefix, resp);
     Flaky statement{c.failures, tolvex::errors::KeyNotUnique, "La clave no es única en la colección"};
 
-    const bool result = runner.step([&] { statement(); });
+    bool wentOn = false;
+    runner.run([&] {
+        runner.step([&] { statement(); });
+        wentOn = true;
+    });
 
-    EXPECT_EQ(result, c.expectedResult);
+    EXPECT_EQ(wentOn, c.expectedGoesOn);
     EXPECT_EQ(runner.aborted(), c.expectedAborted);
     EXPECT_EQ(statement.calls, c.expectedCalls);
     EXPECT_EQ(resp, c.expectedResp);
@@ -90,7 +95,7 @@ TEST(StepRunner, IgnoredFailingTestEntersTheBranch)
     StepRunner runner(host, Prefix, resp);
     bool outcome = false;
 
-    ASSERT_TRUE(runner.test([]() -> bool { throw tolvex::Failure(3021, "No hay registro actual"); }, outcome));
+    runner.run([&] { outcome = runner.test([]() -> bool { throw tolvex::Failure(3021, "No hay registro actual"); }); });
     EXPECT_TRUE(outcome);
     EXPECT_FALSE(runner.aborted());
     EXPECT_EQ(resp, Host::Ignore);
@@ -105,17 +110,25 @@ TEST(StepRunner, TestReportsTheConditionAndRetries)
     int calls = 0;
     bool outcome = true;
 
-    ASSERT_TRUE(runner.test([&] {
-        if (++calls == 1)
-            throw tolvex::Failure(3021, "No hay registro actual");
-        return false;
-    }, outcome));
+    runner.run([&] {
+        outcome = runner.test([&] {
+            if (++calls == 1)
+                throw tolvex::Failure(3021, "No hay registro actual");
+            return false;
+        });
+    });
     EXPECT_FALSE(outcome);   // the retried condition's own answer
     EXPECT_EQ(calls, 2);
 
     // Abort on a failing test leaves, whatever the outcome held before.
     host.replies = {Host::Abort};
-    EXPECT_FALSE(runner.test([]() -> bool { throw tolvex::Failure(3021, "No hay registro actual"); }, outcome));
+    bool wentOn = false;
+    runner.run([&] {
+        outcome = runner.test([]() -> bool { throw tolvex::Failure(3021, "No hay registro actual"); });
+        wentOn = true;
+    });
+    EXPECT_FALSE(wentOn);
+    EXPECT_FALSE(outcome);
     EXPECT_TRUE(runner.aborted());
 }
 
@@ -145,7 +158,12 @@ TEST(StepRunner, ExceptionsBecomeNumberAndDescription)
         host.replies = {Host::Ignore};
         qint32 resp = 0;
         StepRunner runner(host, Prefix, resp);
-        EXPECT_TRUE(runner.step(c.statement));
+        bool wentOn = false;
+        runner.run([&] {
+            runner.step(c.statement);
+            wentOn = true;
+        });
+        EXPECT_TRUE(wentOn);
         ASSERT_EQ(host.messages.size(), 1);
         EXPECT_EQ(host.messages[0].prompt, c.prompt);
         EXPECT_EQ(host.messages[0].title, c.title);
@@ -160,21 +178,138 @@ TEST(StepRunner, RoutineRunsOnAfterIgnoreAndStopsAfterAbort)
     StepRunner runner(host, QStringLiteral("Carga: "), resp);
     QStringList trace;
 
-    auto routine = [&] {
-        if (!runner.step([&] { trace << QStringLiteral("a"); throw tolvex::Failure(13, "No coinciden los tipos"); }))
-            return;
-        if (!runner.step([&] { trace << QStringLiteral("b"); }))
-            return;
-        if (!runner.step([&] { trace << QStringLiteral("c"); throw tolvex::Failure(13, "No coinciden los tipos"); }))
-            return;
+    runner.run([&] {
+        runner.step([&] { trace << QStringLiteral("a"); throw tolvex::Failure(13, "No coinciden los tipos"); });
+        runner.step([&] { trace << QStringLiteral("b"); });
+        runner.step([&] { trace << QStringLiteral("c"); throw tolvex::Failure(13, "No coinciden los tipos"); });
         trace << QStringLiteral("unreachable");
-    };
-    routine();
+    });
 
     EXPECT_EQ(trace, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_TRUE(runner.aborted());
     EXPECT_EQ(resp, Host::Abort);
     EXPECT_EQ(host.messages[0].title, QStringLiteral("Error No. 13"));
+}
+
+// A host that notes, at each dialog, whether an exception is being handled.
+class HandlerWatchingHost : public FakeHost
+{
+public:
+    int msgBox(const QString &prompt, int style, const QString &title) override
+    {
+        insideHandler.append(std::current_exception() != nullptr);
+        return FakeHost::msgBox(prompt, style, title);
+    }
+    QList<bool> insideHandler;
+};
+
+TEST(StepRunner, DialogRunsOutsideAnyHandler)
+{
+    HandlerWatchingHost host;
+    host.replies = {Host::Retry, Host::Ignore, Host::Abort};
+    qint32 resp = 0;
+    StepRunner runner(host, Prefix, resp);
+
+    runner.run([&] {
+        runner.step([] { throw tolvex::Failure(13, "No coinciden los tipos"); });
+        (void)runner.test([]() -> bool { throw std::runtime_error("x"); });
+    });
+
+    EXPECT_EQ(host.insideHandler, (QList<bool>{false, false, false}));
+    EXPECT_TRUE(runner.aborted());
+}
+
+// A routine run by an event served while another yields has a runner of its
+// own: its Abort ends its body only, wherever the event arrives.
+TEST(StepRunner, InnerAbortLeavesTheOuterRunGoing)
+{
+    const auto failing = [] { throw tolvex::Failure(35602, "La clave no es única en la colección"); };
+    struct Case
+    {
+        const char *name;
+        bool insideOuterStep;   // served while an outer statement runs (a query opening)
+    };
+    for (const Case c : {Case{"between statements", false}, Case{"inside a statement", true}}) {
+        SCOPED_TRACE(c.name);
+        FakeHost host;
+        host.replies = {Host::Abort};
+        qint32 resp = 0;
+        StepRunner outer(host, QStringLiteral("Carga: "), resp);
+        QStringList trace;
+
+        const auto click = [&] {
+            StepRunner inner(host, QStringLiteral("Lista: "), resp);
+            inner.run([&] {
+                inner.step(failing);
+                trace << QStringLiteral("inner after abort");
+            });
+            EXPECT_TRUE(inner.aborted());
+        };
+        outer.run([&] {
+            if (c.insideOuterStep)
+                outer.step(click);
+            else
+                click();
+            trace << QStringLiteral("outer goes on");
+        });
+
+        EXPECT_EQ(trace, QStringList{QStringLiteral("outer goes on")});
+        EXPECT_FALSE(outer.aborted());
+        ASSERT_EQ(host.messages.size(), 1);   // the inner dialog only
+        EXPECT_TRUE(host.messages[0].prompt.startsWith(QStringLiteral("Lista: ")));
+    }
+}
+
+TEST(StepRunner, AbortCrossesAnotherRunnersRun)
+{
+    FakeHost host;
+    host.replies = {Host::Abort};
+    qint32 resp = 0;
+    StepRunner outer(host, Prefix, resp);
+    StepRunner inner(host, Prefix, resp);
+    bool innerWentOn = false;
+    bool outerWentOn = false;
+
+    outer.run([&] {
+        inner.run([&] {
+            outer.step([] { throw tolvex::Failure(13, "No coinciden los tipos"); });
+            innerWentOn = true;
+        });
+        outerWentOn = true;
+    });
+
+    EXPECT_FALSE(innerWentOn);
+    EXPECT_FALSE(outerWentOn);
+    EXPECT_TRUE(outer.aborted());
+    EXPECT_FALSE(inner.aborted());
+}
+
+// Leaving for a closing window ends the body from inside its loops, without
+// a message; the result keeps the value it had.
+TEST(StepRunner, LeaveEndsTheBodyQuietly)
+{
+    FakeHost host;
+    qint32 resp = 42;
+    StepRunner runner(host, Prefix, resp);
+    bool result = false;
+    int rows = 0;
+
+    runner.run([&] {
+        while (runner.test([] { return true; })) {
+            for (;;) {
+                runner.step([&] { ++rows; });
+                if (rows == 3)
+                    runner.leave();
+            }
+        }
+        result = true;
+    });
+
+    EXPECT_FALSE(result);
+    EXPECT_EQ(rows, 3);
+    EXPECT_TRUE(host.messages.isEmpty());
+    EXPECT_EQ(resp, 42);
+    EXPECT_FALSE(runner.aborted());
 }
 
 } // namespace
