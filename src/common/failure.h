@@ -25,6 +25,7 @@ private:
 // stands in for that engine, small positive ones for the controls.
 namespace errors {
 constexpr std::int32_t TypeMismatch = 13;
+constexpr std::int32_t ObjectNotSet = 91;
 constexpr std::int32_t OutOfMemory = 7;
 constexpr std::int32_t SubscriptOutOfRange = 381;
 constexpr std::int32_t InvalidPropertyValue = 380;
