@@ -8,7 +8,7 @@
 #include <mdbtools.h>
 
 #include "bench_support.h"
-#include "catalogue/provider/raw_table.h"
+#include "catalogue/jet/raw_table.h"
 #include "common/failure.h"
 #include "controls/list_view.h"
 #include "controls/twips.h"

@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "catalogue/provider/raw_table.h"
+#include "catalogue/jet/raw_table.h"
 #include "controls/qt_host.h"
 #include "main/for_bds.h"
 

@@ -9,7 +9,7 @@
 #include "catalogue/provider/catalogue_data.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/connection_string.h"
-#include "catalogue/provider/raw_table.h"
+#include "catalogue/jet/raw_table.h"
 #include "catalogue/provider/recordset.h"
 #include "common/failure.h"
 

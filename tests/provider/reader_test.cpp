@@ -1,5 +1,5 @@
-#include "catalogue/provider/jet_text.h"
-#include "catalogue/provider/raw_table.h"
+#include "catalogue/jet/jet_text.h"
+#include "catalogue/jet/raw_table.h"
 #include "common/failure.h"
 
 #include "provider_support.h"

@@ -4,7 +4,7 @@
 
 #include "catalogue/provider/connection_string.h"
 #include "catalogue/provider/jet_collation.h"
-#include "catalogue/provider/raw_table.h"
+#include "catalogue/jet/raw_table.h"
 #include "catalogue/provider/sql_tables.h"
 #include "catalogue/provider/table_store.h"
 #include "common/failure.h"

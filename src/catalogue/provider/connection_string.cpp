@@ -1,5 +1,5 @@
 #include "catalogue/provider/connection_string.h"
-#include "catalogue/provider/jet_text.h"
+#include "catalogue/jet/jet_text.h"
 
 #include "common/failure.h"
 

@@ -1,5 +1,5 @@
 #include "catalogue/provider/recordset.h"
-#include "catalogue/provider/jet_text.h"
+#include "catalogue/jet/jet_text.h"
 
 #include "catalogue/provider/catalogue_data.h"
 #include "catalogue/provider/connection.h"

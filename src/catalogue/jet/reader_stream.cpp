@@ -1,4 +1,4 @@
-#include "catalogue/provider/reader_stream.h"
+#include "catalogue/jet/reader_stream.h"
 
 #include "common/failure.h"
 

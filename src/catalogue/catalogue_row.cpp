@@ -1,4 +1,4 @@
-#include "catalogue/catalogue_path.h"
+#include "catalogue/catalogue_row.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,9 +9,9 @@
 // faster than the library's iconv round trip, and it keeps characters outside
 // the BMP), Jet 3 text by the library's converter.
 
-#include "catalogue/provider/raw_table.h"
+#include "catalogue/jet/raw_table.h"
 
-#include "catalogue/provider/jet_text.h"
+#include "catalogue/jet/jet_text.h"
 #include "common/failure.h"
 
 // mdbtools.h includes glib.h inside extern "C"; glib must come first in C++.

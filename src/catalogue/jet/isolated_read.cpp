@@ -1,10 +1,10 @@
 // readTable: the read of a table in the reader program, under a time limit,
 // or in this process when no reader program is set.
 
-#include "catalogue/provider/raw_table.h"
+#include "catalogue/jet/raw_table.h"
 
-#include "catalogue/provider/child_process.h"
-#include "catalogue/provider/reader_stream.h"
+#include "catalogue/jet/child_process.h"
+#include "catalogue/jet/reader_stream.h"
 #include "common/failure.h"
 
 #include <chrono>

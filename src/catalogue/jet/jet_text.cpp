@@ -1,4 +1,4 @@
-#include "catalogue/provider/jet_text.h"
+#include "catalogue/jet/jet_text.h"
 
 #include <bit>
 #include <cstdint>
