@@ -2,7 +2,7 @@
 // read in process, and every misbehaviour of the reader program (a crash, a
 // hang, an exit code, a garbled or cut answer) a Failure naming the file.
 
-#include "catalogue/jet/raw_table.h"
+#include "catalogue/jet/isolated_read.h"
 #include "catalogue/jet/reader_stream.h"
 #include "common/failure.h"
 

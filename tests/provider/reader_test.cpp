@@ -1,5 +1,7 @@
+#include "catalogue/jet/isolated_read.h"
+#include "catalogue/jet/jet_reader.h"
 #include "catalogue/jet/jet_text.h"
-#include "catalogue/jet/raw_table.h"
+#include "catalogue/jet/mdb.h"
 #include "common/failure.h"
 
 #include "provider_support.h"
@@ -7,9 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <glib.h>   // before mdbtools.h, which includes it inside extern "C"
-#include <mdbtools.h>
 
 #include <charconv>
 #include <clocale>

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "catalogue/jet/raw_table.h"
+#include "catalogue/jet/isolated_read.h"
 #include "common/failure.h"
 #include "support/damaged_files.h"
 #include "support/window_fixture.h"

@@ -1,29 +1,17 @@
-// Reads the rows of one table of a Jet/ACE file with libmdb.
-//
-// libmdb's column binding turns every value into text, gives the same empty
-// text for Null and for a zero-length string, and formats numbers with the C
-// locale of the process. So the table's data pages are scanned here without
-// bindings: each row is cracked into fields (which say what is Null and where
-// the bytes of the rest are) and every value is decoded from its bytes:
-// numbers whatever the locale, Jet 4/ACE text by appendJetText (several times
-// faster than the library's iconv round trip, and it keeps characters outside
-// the BMP), Jet 3 text by the library's converter.
+// The file-level half of the in-process reader: checks the file, opens it
+// with libmdb, reads its object catalogue and finds the table, whose rows
+// TableReader (table_reader.cpp) then reads.
 
-#include "catalogue/jet/raw_table.h"
+#include "catalogue/jet/jet_reader.h"
 
-#include "catalogue/jet/jet_text.h"
+#include "catalogue/jet/little_endian.h"
+#include "catalogue/jet/table_reader.h"
+#include "common/ascii.h"
 #include "common/failure.h"
-
-// mdbtools.h includes glib.h inside extern "C"; glib must come first in C++.
-#include <glib.h>
-#include <mdbtools.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -34,34 +22,10 @@ namespace tolvex::jet {
 
 namespace {
 
-constexpr int offsetMask = 0x1fff;     // row offsets carry flags in their top bits
-constexpr int deletedRowFlag = 0x4000;
-constexpr int memoOverhead = 12;       // length/flags word + page/row pointer + reserved
-
-std::string quoted(const std::string &text)
-{
-    return "«" + text + "»";
-}
-
 [[noreturn]] void fail(std::int32_t number, const std::string &description)
 {
     throw Failure(number, description);
 }
-
-[[noreturn]] void damaged(const std::string &path, const std::string &table, const std::string &detail)
-{
-    std::string text = "El archivo " + quoted(path) + " está dañado";
-    if (!table.empty())
-        text += " (tabla " + quoted(table) + ")";
-    fail(errors::ProviderFailure, text + ": " + detail + ".");
-}
-
-std::uint32_t le16(const unsigned char *p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
-std::uint32_t le32(const unsigned char *p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-std::uint64_t le64(const unsigned char *p) { return std::uint64_t(le32(p)) | std::uint64_t(le32(p + 4)) << 32; }
 
 struct PageZero
 {
@@ -115,90 +79,9 @@ PageZero inspectFile(const std::string &path, struct stat *info)
     return page;
 }
 
-struct HandleCloser
-{
-    void operator()(MdbHandle *mdb) const { mdb_close(mdb); }
-};
 struct TableFreer
 {
     void operator()(MdbTableDef *table) const { mdb_free_tabledef(table); }
-};
-struct GFreer
-{
-    void operator()(char *text) const { g_free(text); }
-};
-
-ColumnType columnTypeOf(int mdbType)
-{
-    switch (mdbType) {
-    case MDB_BOOL:
-        return ColumnType::Boolean;
-    case MDB_BYTE:
-    case MDB_INT:
-    case MDB_LONGINT:
-    case MDB_COMPLEX:
-        return ColumnType::Integer;
-    case MDB_MONEY:
-    case MDB_FLOAT:
-    case MDB_DOUBLE:
-    case MDB_NUMERIC:
-        return ColumnType::Real;
-    case MDB_TEXT:
-    case MDB_MEMO:
-    case MDB_DATETIME:
-    case MDB_REPID:
-        return ColumnType::Text;
-    default:
-        return ColumnType::Binary;
-    }
-}
-
-// Days from 1970-01-01 to a civil date, inverted (proleptic Gregorian).
-void civilFromDays(std::int64_t z, int &year, unsigned &month, unsigned &day)
-{
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = unsigned(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t y = std::int64_t(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = doy - (153 * mp + 2) / 5 + 1;
-    month = mp < 10 ? mp + 3 : mp - 9;
-    year = int(y + (month <= 2));
-}
-
-// A date/time value (days since 1899-12-30, the fraction being the time of
-// day) as "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS", whatever the locale.
-std::string dateText(double value)
-{
-    if (!std::isfinite(value) || std::fabs(value) > 1.0e7)
-        return {};
-    double whole = std::trunc(value);
-    std::int64_t seconds = std::llround(std::fabs(value - whole) * 86400.0);
-    if (seconds >= 86400) {
-        seconds -= 86400;
-        whole += 1.0;
-    }
-    int year = 0;
-    unsigned month = 0, day = 0;
-    civilFromDays(std::int64_t(whole) - 25569, year, month, day);
-    char text[48];
-    if (seconds == 0)
-        std::snprintf(text, sizeof text, "%04d-%02u-%02u", year, month, day);
-    else
-        std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", year, month, day,
-                      int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
-    return text;
-}
-
-// An open file: the library's handle and what the checks before it learnt.
-struct JetFile
-{
-    std::string path;
-    std::unique_ptr<MdbHandle, HandleCloser> mdb;
-    std::uint64_t size = 0;        // bytes
-    std::uint32_t pageCount = 0;
 };
 
 // A table definition read by the library, checked before anything else of
@@ -208,356 +91,6 @@ struct TableDefinition
     MdbCatalogEntry entry {};   // the definition points to it: it must not move
     std::unique_ptr<MdbTableDef, TableFreer> def;
 };
-
-class TableReader
-{
-public:
-    TableReader(const JetFile &file, const std::string &tableName, MdbTableDef *table)
-        : m_file(file), m_path(file.path), m_name(tableName), m_mdb(file.mdb.get()), m_table(table),
-          m_jet3(m_mdb->f->jet_version == MDB_VER_JET3)
-    {
-    }
-
-    // Calls row(fields, start, length) for every live row, in stored order;
-    // the fields describe bytes of the page buffer. Returns the rows seen.
-    template<typename Row>
-    unsigned long forEachRow(Row &&row);
-    void run(RowSink &sink);
-    void decodeField(const MdbColumn &column, const MdbField &field, RawValue &value, std::string &text);
-    [[noreturn]] void damage(const std::string &detail) const { damaged(m_path, m_name, detail); }
-
-private:
-    std::vector<std::uint32_t> dataPages();
-    void decodeText(const unsigned char *bytes, std::size_t size, std::string &out);
-    void readLongValue(const unsigned char *field, std::size_t size, std::string &out);
-
-    const JetFile &m_file;
-    const std::string &m_path;
-    const std::string &m_name;
-    MdbHandle *m_mdb;
-    MdbTableDef *m_table;
-    bool m_jet3;
-    std::string m_longValue;
-};
-
-void TableReader::decodeText(const unsigned char *bytes, std::size_t size, std::string &out)
-{
-    out.clear();
-    if (!m_jet3) {
-        appendJetText(bytes, size, out);
-        return;
-    }
-    // Jet 3 text is in a code page: the library's converter knows it.
-    // UTF-8 needs at most three bytes for one code page byte.
-    out.resize(size * 3 + 4);
-    const int n = mdb_unicode2ascii(m_mdb, reinterpret_cast<const char *>(bytes), size, out.data(), out.size() - 1);
-    out.resize(n > 0 ? std::size_t(n) : 0);
-}
-
-// Memo and OLE values live in the row (inline), on one other page, or in a
-// chain of pages.
-void TableReader::readLongValue(const unsigned char *field, std::size_t size, std::string &out)
-{
-    out.clear();
-    if (size < std::size_t(memoOverhead))
-        return;
-    const std::uint32_t lengthAndFlags = le32(field);
-    const std::uint32_t length = lengthAndFlags & 0x3fffffff;
-    if (lengthAndFlags & 0x80000000u) {
-        out.assign(reinterpret_cast<const char *>(field) + memoOverhead, size - memoOverhead);
-        return;
-    }
-    // A value cannot be longer than the file; the length also bounds the walk
-    // of a chain whose links loop.
-    if (length > m_file.size)
-        damage("un valor largo declara más bytes de los que tiene el archivo");
-    int pageRow = int(le32(field + 4));
-    void *buffer = nullptr;
-    int offset = 0;
-    std::size_t rowLength = 0;
-    const auto findRow = [&] {
-        if (std::uint32_t(pageRow) >> 8 >= m_file.pageCount)
-            return false;
-        return mdb_find_pg_row(m_mdb, pageRow, &buffer, &offset, &rowLength) == 0 && offset >= 0
-               && std::size_t(offset) + rowLength <= std::size_t(m_mdb->fmt->pg_size);
-    };
-    if (lengthAndFlags & 0x40000000u) {
-        if (!findRow())
-            damage("no se encuentra la página de un valor largo");
-        out.assign(static_cast<const char *>(buffer) + offset, rowLength);
-        return;
-    }
-    if ((lengthAndFlags & 0xff000000u) != 0)
-        damage("un valor largo tiene un formato desconocido");
-    while (pageRow != 0 && out.size() < length) {
-        if (!findRow() || rowLength <= 4)
-            damage("no se encuentra una página de un valor largo");   // (an empty link could loop for ever)
-        const auto *row = static_cast<const unsigned char *>(buffer) + offset;
-        out.append(reinterpret_cast<const char *>(row) + 4, rowLength - 4);
-        pageRow = int(le32(row));
-    }
-    if (out.size() < length)
-        damage("un valor largo está incompleto");
-    out.resize(length);
-}
-
-void TableReader::decodeField(const MdbColumn &column, const MdbField &field, RawValue &value, std::string &text)
-{
-    value = RawValue {};
-    if (column.col_type == MDB_BOOL) {
-        // A Yes/No value is its null bit: set means Yes.
-        value.kind = RawValue::Kind::Integer;
-        value.integer = field.is_null ? 0 : -1;
-        return;
-    }
-    if (field.is_null)
-        return;
-
-    const int pageSize = int(m_mdb->fmt->pg_size);
-    const int start = field.start;
-    const int size = field.siz;
-    if (start < 0 || size < 0 || start + size > pageSize)
-        damage("una fila tiene un campo fuera de su página");
-    const unsigned char *bytes = m_mdb->pg_buf + start;
-    auto need = [&](int n) {
-        if (size < n)
-            damage("un campo numérico es más corto que su tipo");
-    };
-
-    switch (column.col_type) {
-    case MDB_BYTE:
-        need(1);
-        value.kind = RawValue::Kind::Integer;
-        value.integer = bytes[0];
-        return;
-    case MDB_INT:
-        need(2);
-        value.kind = RawValue::Kind::Integer;
-        value.integer = std::int16_t(le16(bytes));
-        return;
-    case MDB_LONGINT:
-    case MDB_COMPLEX:
-        need(4);
-        value.kind = RawValue::Kind::Integer;
-        value.integer = std::int32_t(le32(bytes));
-        return;
-    case MDB_MONEY:
-        need(8);
-        value.kind = RawValue::Kind::Real;
-        value.real = double(std::int64_t(le64(bytes))) / 10000.0;
-        return;
-    case MDB_FLOAT: {
-        need(4);
-        const std::uint32_t bits = le32(bytes);
-        float single = 0.0f;
-        std::memcpy(&single, &bits, sizeof single);
-        // Go through the shortest text of the single so that 0.1 stays 0.1.
-        char digits[32];
-        const auto written = std::to_chars(digits, digits + sizeof digits, single);
-        double widened = double(single);
-        if (written.ec == std::errc())
-            std::from_chars(digits, written.ptr, widened);
-        value.kind = RawValue::Kind::Real;
-        value.real = widened;
-        return;
-    }
-    case MDB_DOUBLE: {
-        need(8);
-        const std::uint64_t bits = le64(bytes);
-        value.kind = RawValue::Kind::Real;
-        std::memcpy(&value.real, &bits, sizeof value.real);
-        return;
-    }
-    case MDB_DATETIME: {
-        need(8);
-        const std::uint64_t bits = le64(bytes);
-        double days = 0.0;
-        std::memcpy(&days, &bits, sizeof days);
-        text = dateText(days);
-        value.kind = RawValue::Kind::Text;
-        value.text = text;
-        return;
-    }
-    case MDB_NUMERIC: {
-        need(17);
-        std::unique_ptr<char, GFreer> digits(mdb_numeric_to_string(m_mdb, start, column.col_scale, column.col_prec));
-        const char *begin = digits ? digits.get() : "";
-        const char *end = begin + std::strlen(begin);
-        double number = 0.0;
-        const auto parsed = std::from_chars(begin, end, number);
-        if (parsed.ec == std::errc() && parsed.ptr == end) {
-            value.kind = RawValue::Kind::Real;
-            value.real = number;
-        } else {
-            text.assign(begin, end);
-            value.kind = RawValue::Kind::Text;
-            value.text = text;
-        }
-        return;
-    }
-    case MDB_TEXT:
-        decodeText(bytes, std::size_t(size), text);
-        value.kind = RawValue::Kind::Text;
-        value.text = text;
-        return;
-    case MDB_MEMO:
-        readLongValue(bytes, std::size_t(size), m_longValue);
-        decodeText(reinterpret_cast<const unsigned char *>(m_longValue.data()), m_longValue.size(), text);
-        value.kind = RawValue::Kind::Text;
-        value.text = text;
-        return;
-    case MDB_OLE:
-        readLongValue(bytes, std::size_t(size), text);
-        value.kind = RawValue::Kind::Text;
-        value.text = text;
-        return;
-    case MDB_REPID: {
-        need(16);
-        std::unique_ptr<char, GFreer> guid(mdb_uuid_to_string(m_mdb->pg_buf, start));
-        text = guid ? guid.get() : "";
-        value.kind = RawValue::Kind::Text;
-        value.text = text;
-        return;
-    }
-    default:
-        text.assign(reinterpret_cast<const char *>(bytes), std::size_t(size));
-        value.kind = RawValue::Kind::Text;
-        value.text = text;
-        return;
-    }
-}
-
-// The pages holding the table's rows, in increasing order, from its usage
-// map. The library's own walk of the map trusts it (a map of size 0 or a
-// short one makes it read outside the map), so the map is read here.
-std::vector<std::uint32_t> TableReader::dataPages()
-{
-    const std::size_t pageSize = std::size_t(m_mdb->fmt->pg_size);
-    const std::size_t mapSize = m_table->usage_map ? m_table->map_sz : 0;
-    const unsigned char *map = m_table->usage_map;
-    std::vector<std::uint32_t> pages;
-    const auto add = [&](std::uint64_t page) {
-        if (page > 0 && page < m_file.pageCount)
-            pages.push_back(std::uint32_t(page));
-    };
-    if (mapSize == 0) {
-        if (m_table->num_rows > 0)
-            damage("su mapa de páginas está vacío");
-        return pages;
-    }
-    if (map[0] == 0 && mapSize >= 5) {
-        // A bitmap of pages counted from a first page.
-        const std::uint64_t first = le32(map + 1);
-        for (std::size_t i = 5; i < mapSize; ++i)
-            for (int bit = 0; bit < 8; ++bit)
-                if (map[i] & (1u << bit))
-                    add(first + (i - 5) * 8 + std::uint64_t(bit));
-    } else if (map[0] == 1) {
-        // A list of map pages, each a bitmap of the pages of its range.
-        const std::vector<unsigned char> copy(map, map + mapSize);
-        const std::uint64_t pagesPerMapPage = (pageSize - 4) * 8;
-        for (std::size_t i = 1; i + 4 <= copy.size(); i += 4) {
-            const std::uint32_t mapPage = le32(copy.data() + i);
-            if (mapPage == 0)
-                continue;
-            if (mapPage >= m_file.pageCount || mdb_read_pg(m_mdb, mapPage) != ssize_t(pageSize))
-                damage("una página de su mapa de páginas no existe");
-            const std::uint64_t base = (i - 1) / 4 * pagesPerMapPage;
-            for (std::size_t j = 4; j < pageSize; ++j) {
-                const unsigned char bits = m_mdb->pg_buf[j];
-                if (bits == 0)
-                    continue;
-                for (int bit = 0; bit < 8; ++bit)
-                    if (bits & (1u << bit))
-                        add(base + (j - 4) * 8 + std::uint64_t(bit));
-            }
-        }
-    } else {
-        // A map this reader does not know: every page of the file is looked at.
-        for (std::uint32_t page = 1; page < m_file.pageCount; ++page)
-            pages.push_back(page);
-    }
-    std::sort(pages.begin(), pages.end());
-    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-    return pages;
-}
-
-template<typename Row>
-unsigned long TableReader::forEachRow(Row &&row)
-{
-    const unsigned columnCount = m_table->num_cols;
-    std::vector<MdbField> fields(columnCount == 0 ? 1 : columnCount);
-    unsigned long rows = 0;
-    if (columnCount == 0)
-        return rows;
-
-    // The scan of mdb_fetch_row, without its column binding (which would
-    // format every value as text) and without cracking each row twice.
-    const std::size_t pageSize = std::size_t(m_mdb->fmt->pg_size);
-    const int rowCountOffset = m_mdb->fmt->row_count_offset;
-    const std::uint32_t owner = std::uint32_t(m_table->entry->table_pg);
-    for (const std::uint32_t page : dataPages()) {
-        if (mdb_read_pg(m_mdb, page) != ssize_t(pageSize))
-            damage("no se puede leer una de sus páginas");
-        // Pages the map names but that hold something else are skipped, as
-        // the library does.
-        if (m_mdb->pg_buf[0] != MDB_PAGE_DATA || le32(m_mdb->pg_buf + 4) != owner)
-            continue;
-        const int rowsOnPage = int(le16(m_mdb->pg_buf + rowCountOffset));
-        for (int r = 0; r < rowsOnPage; ++r) {
-            int start = 0;
-            std::size_t length = 0;
-            if (mdb_find_row(m_mdb, r, &start, &length) != 0 || length == 0)
-                continue;
-            if (start & deletedRowFlag)
-                continue;
-            start &= offsetMask;
-            if (std::size_t(start) + length > pageSize)
-                continue;
-            // Like the library, skip a row that cannot be cracked; the row
-            // count tells whether anything was lost.
-            if (mdb_crack_row(m_table, start, length, fields.data()) < 0)
-                continue;
-            for (unsigned i = 0; i < columnCount; ++i) {
-                const MdbField &field = fields[i];
-                if (!field.is_null && (field.start < start || field.siz < 0
-                                       || field.start + field.siz > start + int(length)))
-                    damage("una fila tiene un campo fuera de sus límites");
-            }
-            row(fields, start, length);
-            ++rows;
-        }
-    }
-    return rows;
-}
-
-void TableReader::run(RowSink &sink)
-{
-    const unsigned columnCount = m_table->num_cols;
-    std::vector<const MdbColumn *> columns(columnCount);
-    std::vector<ColumnInfo> infos(columnCount);
-    for (unsigned i = 0; i < columnCount; ++i) {
-        const auto *column = static_cast<const MdbColumn *>(g_ptr_array_index(m_table->columns, i));
-        columns[i] = column;
-        infos[i].name = column->name;
-        infos[i].type = columnTypeOf(column->col_type);
-    }
-    sink.columns(infos);
-    sink.expectRows(m_table->num_rows);
-
-    std::vector<RawValue> values(columnCount);
-    std::vector<std::string> texts(columnCount);
-    const unsigned long rows = forEachRow([&](const std::vector<MdbField> &fields, int, std::size_t) {
-        for (unsigned i = 0; i < columnCount; ++i)
-            decodeField(*columns[i], fields[i], values[i], texts[i]);
-        sink.row(values);
-    });
-
-    // A cut or damaged file gives fewer rows, with warnings on stderr at most.
-    if (rows < m_table->num_rows)
-        damage("la tabla declara " + std::to_string(m_table->num_rows) + " filas y solo se han podido leer "
-               + std::to_string(rows));
-}
 
 } // namespace
 
@@ -591,7 +124,7 @@ JetFile openJetFile(const std::string &path)
     // The library converts text to the character set named by MDBICONV
     // when that is set; this program wants UTF-8 whatever the environment.
     const char *target = mdb_target_charset(mdb);
-    if (target && g_ascii_strcasecmp(target, "UTF-8") != 0 && g_ascii_strcasecmp(target, "UTF8") != 0) {
+    if (target && !equalsIgnoringAsciiCase(target, "UTF-8") && !equalsIgnoringAsciiCase(target, "UTF8")) {
         const char *source = mdb->f->jet_version == MDB_VER_JET3 ? "CP1252" : "UCS-2LE";
         const iconv_t converter = iconv_open("UTF-8", source);
         if (converter != iconv_t(-1)) {
@@ -676,7 +209,7 @@ std::vector<CatalogueObject> readCatalogue(const JetFile &file)
         reader.decodeField(*column, field, value, text);
         return value.kind == RawValue::Kind::Integer ? value.integer : 0;
     };
-    const unsigned long rows = reader.forEachRow([&](const std::vector<MdbField> &fields, int, std::size_t) {
+    const unsigned long rows = reader.forEachRow([&](const std::vector<MdbField> &fields) {
         CatalogueObject object;
         object.type = int(number(type, fields[typeAt]) & 0x7f);
         object.page = std::uint32_t(number(id, fields[idAt])) & 0x00ffffffu;
@@ -704,7 +237,7 @@ void readTableInProcess(const std::string &path, const std::string &table, RowSi
             if (object.type != MDB_TABLE || (object.flags & systemObjectFlags) != 0)
                 continue;
             const bool same = pass == 0 ? table == object.name
-                                        : g_ascii_strcasecmp(table.c_str(), object.name.c_str()) == 0;
+                                        : equalsIgnoringAsciiCase(table, object.name);
             if (same) {
                 found = &object;
                 break;

@@ -12,15 +12,4 @@ namespace tolvex::jet {
 // form to `out` (surrogate pairs are joined; a lone surrogate becomes U+FFFD).
 void appendJetText(const unsigned char *bytes, std::size_t size, std::string &out);
 
-// Names of tables, columns and connection keys compare without regard to
-// ASCII letter case.
-inline std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char &c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return out;
-}
-
 } // namespace tolvex::jet

@@ -40,39 +40,4 @@ public:
     virtual void row(const std::vector<RawValue> &values) = 0;
 };
 
-// Checks cheaply, without the database library, that `path` names a readable
-// regular file that starts like a Jet or ACE database (page 0 header).
-// Throws tolvex::Failure (errors::ProviderFailure) naming the file.
-void checkJetFile(const std::string &path);
-
-// Reads every row of one user table of a Jet/ACE file, in stored order.
-// Throws tolvex::Failure, with the file (and the table) named in a Spanish
-// description, when the file cannot be read, the table does not exist
-// (errors::NoSuchTable) or fewer rows arrive than the table declares.
-//
-// The database library is not safe on damaged files (it can crash or loop),
-// so when a reader program is set the rows are read by that program, in a
-// process of its own and under a time limit; a crash, a hang or a garbled
-// answer becomes a Failure naming the file. Without one the read runs here.
-void readTable(const std::string &path, const std::string &table, RowSink &sink);
-
-// The read itself, in this process: what the reader program runs.
-void readTableInProcess(const std::string &path, const std::string &table, RowSink &sink);
-
-// The reader program readTable starts; empty (the default) reads in process.
-void setReaderProgram(const std::string &program);
-const std::string &readerProgram();
-// The reader program's file name in `folder` (the program's own folder).
-std::string readerProgramIn(const std::string &folder);
-
-// How long the reader program may go without sending anything, and how long
-// a whole read may take (a big file keeps sending rows, a stuck one does not).
-struct ReaderLimits
-{
-    int silenceMs = 5000;
-    int totalMs = 300000;
-};
-void setReaderLimits(const ReaderLimits &limits);
-ReaderLimits readerLimits();
-
 } // namespace tolvex::jet

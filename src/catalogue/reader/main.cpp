@@ -6,7 +6,7 @@
 // process down, not the viewer. A file that can be judged damaged gives a
 // Failure frame and exit code 0; exit code 2 is a wrong command line.
 
-#include "catalogue/jet/raw_table.h"
+#include "catalogue/jet/jet_reader.h"
 #include "catalogue/jet/reader_stream.h"
 #include "common/failure.h"
 
