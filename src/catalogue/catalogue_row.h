@@ -9,6 +9,7 @@
 
 namespace catalogue {
 
+// The catalogue's texts as the window's routines take them.
 inline const QString FileName = QString::fromLatin1(schema::FileName);
 inline const QString GroupedQuery = QString::fromLatin1(schema::GroupedQuery);
 inline const QString FullQuery = QString::fromLatin1(schema::FullQuery);
