@@ -13,7 +13,7 @@
 
 #include "catalogue/provider/catalogue_data.h"
 #ifdef TOLVEX_JET_READER
-#include "catalogue/provider/raw_table.h"
+#include "catalogue/jet/isolated_read.h"
 #endif
 
 namespace bench {

@@ -5,10 +5,10 @@
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
-#include <mdbtools.h>
 
 #include "bench_support.h"
-#include "catalogue/provider/raw_table.h"
+#include "catalogue/jet/isolated_read.h"
+#include "catalogue/jet/mdb.h"
 #include "common/failure.h"
 #include "controls/list_view.h"
 #include "controls/twips.h"

@@ -35,7 +35,8 @@ file(CREATE_LINK ${_tolvex_link_target} ${CMAKE_BINARY_DIR}/install-link/tolvex-
 install(FILES ${CMAKE_BINARY_DIR}/install-link/tolvex-bds DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES packaging/tolvex-bds.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES packaging/tolvex-bds.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+configure_file(packaging/tolvex-bds.metainfo.xml.in ${CMAKE_BINARY_DIR}/packaging/tolvex-bds.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/tolvex-bds.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES resources/tolvex-bds.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size IN ITEMS 16 32 48 64 128 256)
   install(FILES resources/icons/tolvex-bds-${size}.png

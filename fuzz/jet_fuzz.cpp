@@ -5,6 +5,7 @@
 //
 // Built and run by fuzz/run.sh.
 
+#include "catalogue/provider/catalogue_schema.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/connection_string.h"
 #include "catalogue/provider/recordset.h"
@@ -17,11 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-const char *const Grouped = "SELECT TAB_BAS,TAB_NOM,COUNT(TAB_CAM) FROM TABLAS GROUP BY TAB_BAS,TAB_NOM";
-const char *const Full = "SELECT * FROM TABLAS ORDER BY TAB_BAS,TAB_NOM,TAB_ORD";
-const char *const Columns[] = {"TAB_BAS", "TAB_NOM", "TAB_CAM", "TAB_DES", "TAB_TIP", "TAB_LON",
-                               "TAB_NUL", "TAB_CER", "TAB_VAL", "TAB_IND", "TAB_FOR", "TAB_ORD"};
 
 std::string folder()
 {
@@ -72,13 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     try {
         tolvex::jet::Connection connection;
-        connection.open(tolvex::jet::buildConnectionString("Microsoft.Jet.OLEDB.4.0", path));
+        connection.open(tolvex::jet::buildConnectionString(catalogue::schema::ProviderName, path));
         tolvex::jet::Recordset grouped;
-        grouped.open(Grouped, connection);
-        readAll(grouped, Columns, 2);
+        grouped.open(catalogue::schema::GroupedQuery, connection);
+        readAll(grouped, catalogue::ColumnNames.data(), 2);
         tolvex::jet::Recordset full;
-        full.open(Full, connection);
-        readAll(full, Columns, 12);
+        full.open(catalogue::schema::FullQuery, connection);
+        readAll(full, catalogue::ColumnNames.data(), catalogue::ColumnCount);
     } catch (const tolvex::Failure &) {
     }
     std::remove(path.c_str());

@@ -5,7 +5,7 @@
 #include "common/failure.h"
 #include "controls/list_view.h"
 #include "controls/step_runner.h"
-#include "main/text_rules.h"
+#include "catalogue/text_rules.h"
 
 namespace {
 

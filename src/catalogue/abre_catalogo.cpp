@@ -1,6 +1,6 @@
 #include "main/for_bds.h"
 
-#include "catalogue/catalogue_path.h"
+#include "catalogue/catalogue_row.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/recordset.h"
 #include "controls/host.h"

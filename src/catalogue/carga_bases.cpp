@@ -2,13 +2,13 @@
 
 #include <optional>
 
-#include "catalogue/catalogue_path.h"
+#include "catalogue/catalogue_row.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/recordset.h"
 #include "controls/host.h"
 #include "controls/list_view.h"
 #include "controls/step_runner.h"
-#include "main/text_rules.h"
+#include "catalogue/text_rules.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "catalogue/catalogue_path.h"
+#include "catalogue/catalogue_row.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/recordset.h"
 #include "controls/host.h"

@@ -36,6 +36,6 @@ public:
     virtual double twipsPerPixelX() const = 0;
     virtual double twipsPerPixelY() const = 0;
     // The file name when `path` names an ordinary file (not a folder, not
-    // hidden), else the empty text.
-    virtual QString dirLookup(const QString &path) const = 0;
+    // hidden), else the empty text. Every host looks at the real file system.
+    QString dirLookup(const QString &path) const;
 };

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -18,12 +17,9 @@
 
 namespace {
 
-// Replies of the message box, by button.
-enum Reply { ReplyOk = 1, ReplyCancel = 2, ReplyAbort = 3, ReplyRetry = 4, ReplyIgnore = 5,
-             ReplyYes = 6, ReplyNo = 7 };
-
-// A style is the sum of a button set (0..5), an icon (16, 32, 48, 64) and the
-// default button (0, 256, 512 for the first, second, third).
+// A style is the sum of a button set, an icon (16, 32, 48, 64) and the
+// default button (0, 256, 512 for the first, second, third). The program
+// shows two sets: OK (0) and Abort, Retry, Ignore (2).
 struct ButtonSet
 {
     QList<QMessageBox::StandardButton> buttons;
@@ -32,14 +28,9 @@ struct ButtonSet
 
 ButtonSet buttonSet(int style)
 {
-    switch (style & 0x7) {
-    case 1: return {{QMessageBox::Ok, QMessageBox::Cancel}, QMessageBox::Cancel};
-    case 2: return {{QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, QMessageBox::Abort};
-    case 3: return {{QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}, QMessageBox::Cancel};
-    case 4: return {{QMessageBox::Yes, QMessageBox::No}, QMessageBox::No};
-    case 5: return {{QMessageBox::Retry, QMessageBox::Cancel}, QMessageBox::Cancel};
-    default: return {{QMessageBox::Ok}, QMessageBox::Ok};
-    }
+    if ((style & 0x7) == 2)
+        return {{QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, QMessageBox::Abort};
+    return {{QMessageBox::Ok}, QMessageBox::Ok};
 }
 
 QMessageBox::Icon icon(int style)
@@ -56,13 +47,10 @@ QMessageBox::Icon icon(int style)
 int reply(QMessageBox::StandardButton button)
 {
     switch (button) {
-    case QMessageBox::Ok: return ReplyOk;
-    case QMessageBox::Cancel: return ReplyCancel;
-    case QMessageBox::Abort: return ReplyAbort;
-    case QMessageBox::Retry: return ReplyRetry;
-    case QMessageBox::Ignore: return ReplyIgnore;
-    case QMessageBox::Yes: return ReplyYes;
-    case QMessageBox::No: return ReplyNo;
+    case QMessageBox::Ok: return Host::Ok;
+    case QMessageBox::Abort: return Host::Abort;
+    case QMessageBox::Retry: return Host::Retry;
+    case QMessageBox::Ignore: return Host::Ignore;
     default: return 0;
     }
 }
@@ -96,12 +84,9 @@ QString spanishCaption(QMessageBox::StandardButton button)
 {
     switch (button) {
     case QMessageBox::Ok: return QStringLiteral("Aceptar");
-    case QMessageBox::Cancel: return QStringLiteral("Cancelar");
     case QMessageBox::Abort: return QStringLiteral("&Anular");
     case QMessageBox::Retry: return QStringLiteral("&Reintentar");
     case QMessageBox::Ignore: return QStringLiteral("&Omitir");
-    case QMessageBox::Yes: return QStringLiteral("&Sí");
-    case QMessageBox::No: return QStringLiteral("&No");
     default: return {};   // keep the toolkit's own text
     }
 }
@@ -245,16 +230,4 @@ double QtHost::twipsPerPixelY() const
     const QScreen *s = screen();
     const double dpi = s != nullptr ? s->logicalDotsPerInchY() : 96.0;
     return 1440.0 / (dpi > 0 ? dpi : 96.0);
-}
-
-QString QtHost::dirLookup(const QString &path) const
-{
-    if (path.isEmpty())
-        return {};
-    // exists() and isFile() follow links: a link to an ordinary file counts,
-    // a dangling one or a link to a folder does not.
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile() || info.isHidden())
-        return {};
-    return info.fileName();
 }

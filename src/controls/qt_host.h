@@ -37,7 +37,6 @@ public:
     QSize screenTwips() const override;
     double twipsPerPixelX() const override;
     double twipsPerPixelY() const override;
-    QString dirLookup(const QString &path) const override;
 
 private:
     void flushCaption();

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 
+#include "common/hash.h"
 #include "controls/control_errors.h"
 
 namespace {
 
-// Fibonacci hashing: the top bits of the address times 2^64 / phi.
 std::size_t recentSlot(const QChar *data)
 {
-    const auto address = std::uint64_t(reinterpret_cast<std::uintptr_t>(data));
-    return std::size_t((address * 0x9E3779B97F4A7C15u) >> (64 - 12));
+    return tolvex::fibonacciSlot(std::uint64_t(reinterpret_cast<std::uintptr_t>(data)), 12);
 }
 
 } // namespace

@@ -15,7 +15,18 @@ class QMenu;
 
 // The program's one window: a tree of the catalogue's databases and tables on
 // the left, the fields of the selected one on the right. It holds the state
-// shared by its routines; each routine lives in the folder of its subsystem.
+// shared by its routines; each routine lives in the folder of its subsystem:
+//
+//   main/for_bds.cpp              constructor (controls), yieldToEvents, closeEvent
+//   main/form_load.cpp            Form_Load
+//   main/form_activate.cpp        Form_Activate (the start-up sequence)
+//   main/form_resize.cpp          Form_Resize (the layout)
+//   catalogue/abre_catalogo.cpp   AbreConexion, AbreConsulta
+//   catalogue/carga_bases.cpp     CargaBases (the tree load)
+//   catalogue/carga_estructuras.cpp  CargaEstructuras (the structure cache)
+//   browser/muestra_campos.cpp    Tw1_NodeClick, Tw1_Expand, Tw1_Collapse,
+//                                 FiltrosDeNodo, MuestraCampos (the field list)
+//   browser/view_menu.cpp         Lw1_MouseDown, MnuVis_Click (the view menu)
 class ForBds : public FormWindow
 {
 public:

@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "catalogue/provider/raw_table.h"
+#include "catalogue/jet/isolated_read.h"
 #include "controls/qt_host.h"
 #include "main/for_bds.h"
 
@@ -8,7 +8,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tolvex-bds"));
-    QApplication::setApplicationVersion(QStringLiteral("1.00"));
+    QApplication::setApplicationVersion(QStringLiteral(TOLVEX_VERSION_TEXT));
     tolvex::jet::setReaderProgram(tolvex::jet::readerProgramIn(QCoreApplication::applicationDirPath().toStdString()));
 
     QtHost host;

@@ -2,8 +2,8 @@
 // read in process, and every misbehaviour of the reader program (a crash, a
 // hang, an exit code, a garbled or cut answer) a Failure naming the file.
 
-#include "catalogue/provider/raw_table.h"
-#include "catalogue/provider/reader_stream.h"
+#include "catalogue/jet/isolated_read.h"
+#include "catalogue/jet/reader_stream.h"
 #include "common/failure.h"
 
 #include "support/damaged_files.h"

@@ -2,6 +2,7 @@
 // any change to the file makes it read them again.
 
 #include "catalogue/provider/catalogue_data.h"
+#include "catalogue/provider/catalogue_schema.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/connection_string.h"
 #include "catalogue/provider/recordset.h"
@@ -26,9 +27,9 @@ namespace {
 std::vector<std::string> fields(const std::string &path)
 {
     Connection connection;
-    connection.open(buildConnectionString("Microsoft.Jet.OLEDB.4.0", path));
+    connection.open(buildConnectionString(catalogue::schema::ProviderName, path));
     Recordset rs;
-    rs.open("SELECT * FROM TABLAS ORDER BY TAB_BAS,TAB_NOM,TAB_ORD", connection);
+    rs.open(catalogue::schema::FullQuery, connection);
     std::vector<std::string> rows;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         rows.push_back(rs.field("TAB_BAS").toText() + "/" + rs.field("TAB_NOM").toText() + "/"

@@ -7,9 +7,10 @@
 // of that same run, so a busy machine disturbs the figures less.
 
 #include "catalogue/provider/catalogue_data.h"
+#include "catalogue/provider/catalogue_schema.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/connection_string.h"
-#include "catalogue/provider/raw_table.h"
+#include "catalogue/jet/isolated_read.h"
 #include "catalogue/provider/recordset.h"
 #include "common/failure.h"
 
@@ -85,14 +86,14 @@ int main(int argc, char **argv)
             forgetDecodedFiles();
             const Stopwatch total;
             Connection connection;
-            connection.open(buildConnectionString("Microsoft.Jet.OLEDB.4.0", path));
+            connection.open(buildConnectionString(catalogue::schema::ProviderName, path));
             watch = {};
             connection.loadTable("TABLAS");
             best.note(1, "read into the SQL engine", watch.elapsed());
 
             watch = {};
             Recordset grouped;
-            grouped.open("SELECT TAB_BAS,TAB_NOM,COUNT(TAB_CAM) FROM TABLAS GROUP BY TAB_BAS,TAB_NOM", connection);
+            grouped.open(catalogue::schema::GroupedQuery, connection);
             best.note(2, "GROUP BY query", watch.elapsed());
             watch = {};
             bytes = readAll(grouped, groupNames, 3);
@@ -100,7 +101,7 @@ int main(int argc, char **argv)
 
             watch = {};
             Recordset sorted;
-            sorted.open("SELECT * FROM TABLAS ORDER BY TAB_BAS,TAB_NOM,TAB_ORD", connection);
+            sorted.open(catalogue::schema::FullQuery, connection);
             best.note(4, "ORDER BY query", watch.elapsed());
             watch = {};
             bytes += readAll(sorted, fieldNames, 13);

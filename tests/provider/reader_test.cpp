@@ -1,14 +1,13 @@
-#include "catalogue/provider/jet_text.h"
-#include "catalogue/provider/raw_table.h"
+#include "catalogue/jet/isolated_read.h"
+#include "catalogue/jet/jet_reader.h"
+#include "catalogue/jet/jet_text.h"
+#include "catalogue/jet/mdb.h"
 #include "common/failure.h"
 
 #include "support/fixtures.h"
 #include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
-
-#include <glib.h>   // before mdbtools.h, which includes it inside extern "C"
-#include <mdbtools.h>
 
 #include <charconv>
 #include <clocale>

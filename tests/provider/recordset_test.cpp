@@ -1,6 +1,7 @@
+#include "catalogue/jet/isolated_read.h"
+#include "catalogue/provider/catalogue_schema.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/connection_string.h"
-#include "catalogue/provider/raw_table.h"
 #include "catalogue/provider/recordset.h"
 #include "common/failure.h"
 
@@ -19,12 +20,12 @@ using fixtures::Row;
 
 namespace {
 
-const char *const groupQuery = "SELECT TAB_BAS,TAB_NOM,COUNT(TAB_CAM) FROM TABLAS GROUP BY TAB_BAS,TAB_NOM";
-const char *const fieldQuery = "SELECT * FROM TABLAS ORDER BY TAB_BAS,TAB_NOM,TAB_ORD";
+const char *const groupQuery = catalogue::schema::GroupedQuery;
+const char *const fieldQuery = catalogue::schema::FullQuery;
 
 std::string connectionString(const std::string &path)
 {
-    return buildConnectionString("Microsoft.Jet.OLEDB.4.0", path);
+    return buildConnectionString(catalogue::schema::ProviderName, path);
 }
 
 // Runs `what` and returns the Failure it throws (number 0 when none).

@@ -1,7 +1,6 @@
 #include "support/fake_host.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 FakeHost::FakeHost(QString folder_) : folder(std::move(folder_)) {}
 
@@ -26,12 +25,4 @@ void FakeHost::yield()
 QSize FakeHost::screenTwips() const
 {
     return {int(screenPixels.width() * twipsPerPixelX()), int(screenPixels.height() * twipsPerPixelY())};
-}
-
-QString FakeHost::dirLookup(const QString &path) const
-{
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile() || info.isHidden())
-        return {};
-    return info.fileName();
 }

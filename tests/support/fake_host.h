@@ -39,5 +39,4 @@ public:
     QSize screenTwips() const override;
     double twipsPerPixelX() const override { return 15.0; }
     double twipsPerPixelY() const override { return 15.0; }
-    QString dirLookup(const QString &path) const override;
 };

@@ -6,7 +6,7 @@
 #include "controls/list_view.h"
 #include "controls/menu_array.h"
 #include "expected_cache.h"
-#include "main/text_rules.h"
+#include "catalogue/text_rules.h"
 #include "support/window_fixture.h"
 
 namespace {

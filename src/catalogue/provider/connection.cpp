@@ -1,24 +1,10 @@
 #include "catalogue/provider/connection.h"
 
+#include "catalogue/jet/jet_reader.h"
 #include "catalogue/provider/catalogue_data.h"
-
 #include "catalogue/provider/connection_string.h"
-#include "catalogue/provider/jet_collation.h"
-#include "catalogue/provider/raw_table.h"
-#include "catalogue/provider/sql_tables.h"
-#include "catalogue/provider/table_store.h"
+#include "common/ascii.h"
 #include "common/failure.h"
-
-#include <sqlite3.h>
-
-#include <atomic>
-#include <mutex>
-#include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
 
 namespace tolvex::jet {
 
@@ -26,202 +12,12 @@ namespace {
 
 constexpr const char *jetProvider = "microsoft.jet.oledb.4.0";
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
+std::string_view trimmed(std::string_view text)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-std::string trimmed(const std::string &text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// What tells one state of a file from another: a file written again, or
-// another file put in its place, differs in one of these.
-struct FileStamp
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    bool operator==(const FileStamp &o) const
-    {
-        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
-               && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
-               && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-// The file's stamp, taken through an open file (which makes a network file
-// system look at the file again rather than answer from what it remembers).
-bool stampOf(const std::string &path, FileStamp &stamp)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    const bool ok = ::fstat(fd, &info) == 0;
-    ::close(fd);
-    if (ok)
-        stamp = {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-    return ok;
-}
-
-// A file system stamps a change with a coarse clock (up to two seconds on
-// some): a file changed again within the same tick keeps its stamp. A file
-// whose last change is that recent is read by every connection.
-constexpr time_t SettleSeconds = 2;
-
-bool settled(const FileStamp &stamp)
-{
-    timespec now {};
-    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
-        return false;
-    return stamp.modified.tv_sec + SettleSeconds < now.tv_sec && stamp.changed.tv_sec + SettleSeconds < now.tv_sec;
-}
-
-// The tables read from the file read last, kept for the next connection to
-// it: a program reads its catalogue with a connection per load, and reading
-// a big file is most of what a load costs.
-struct KeptTables
-{
-    std::mutex mutex;
-    std::string path;
-    FileStamp stamp;
-    TableRegistry tables;
-};
-
-std::atomic<std::size_t> reads = 0;
-
-KeptTables &kept()
-{
-    static KeptTables instance;
-    return instance;
-}
-
-// The kept table when it was read from this very state of the file and no
-// open connection uses it (a table is never shared by two connections).
-std::shared_ptr<TableStore> keptTable(const std::string &path, const FileStamp &stamp, const std::string &key)
-{
-    KeptTables &k = kept();
-    const std::lock_guard lock(k.mutex);
-    if (k.path != path || !(k.stamp == stamp))
-        return nullptr;
-    const auto found = k.tables.find(key);
-    if (found == k.tables.end() || found->second.use_count() != 1)
-        return nullptr;
-    return found->second;
-}
-
-void keepTable(const std::string &path, const FileStamp &stamp, const std::string &key,
-               std::shared_ptr<TableStore> table)
-{
-    KeptTables &k = kept();
-    const std::lock_guard lock(k.mutex);
-    if (k.path != path || !(k.stamp == stamp)) {
-        k.tables.clear();
-        k.path = path;
-        k.stamp = stamp;
-    }
-    k.tables[key] = std::move(table);
+    return trimAscii(text, " \t");
 }
 
 } // namespace
-
-std::size_t tableReads()
-{
-    return reads.load();
-}
-
-void forgetDecodedFiles()
-{
-    KeptTables &k = kept();
-    const std::lock_guard lock(k.mutex);
-    k.tables.clear();
-    k.path.clear();
-}
-
-CatalogueData::CatalogueData(std::string path) : m_path(std::move(path)) {}
-
-CatalogueData::~CatalogueData()
-{
-    if (m_db)
-        sqlite3_close(m_db);
-}
-
-sqlite3 *CatalogueData::database()
-{
-    if (m_db)
-        return m_db;
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
-    if (rc != SQLITE_OK) {
-        const std::string message = db ? sqlite3_errmsg(db) : "sin memoria";
-        sqlite3_close(db);
-        throw Failure(errors::ProviderFailure, "No se puede crear el motor de consultas: " + message);
-    }
-    try {
-        registerJetCollation(db);
-    } catch (...) {
-        sqlite3_close(db);
-        throw;
-    }
-    registerTableModule(db, &m_tables);
-    m_db = db;
-    return m_db;
-}
-
-void CatalogueData::loadTable(const std::string &name)
-{
-    const std::string key = tableKey(name);
-    if (m_tables.count(key))
-        return;
-    sqlite3 *db = database();
-
-    // A table read from the same unchanged file before is taken as it is;
-    // anything else is read, and kept only when the file had settled and did
-    // not change while it was being read.
-    FileStamp before;
-    const bool stamped = stampOf(m_path, before);
-    const bool keep = stamped && settled(before);
-    std::shared_ptr<TableStore> store = keep ? keptTable(m_path, before, key) : nullptr;
-    if (!store) {
-        store = std::make_shared<TableStore>(name, stamped ? std::size_t(before.size) : 0);
-        ++reads;
-        readTable(m_path, name, *store);
-        FileStamp after;
-        if (keep && stampOf(m_path, after) && after == before)
-            keepTable(m_path, before, key, store);
-    }
-
-    m_tables.emplace(key, store);
-    const std::string create = "CREATE VIRTUAL TABLE " + quoteIdentifier(name) + " USING jet_table";
-    char *error = nullptr;
-    if (sqlite3_exec(db, create.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : sqlite3_errmsg(db);
-        sqlite3_free(error);
-        m_tables.erase(key);
-        throw Failure(errors::ProviderFailure, "No se puede preparar la tabla «" + name + "» de «" + m_path
-                                                   + "» para consultarla: " + message);
-    }
-}
 
 Connection::Connection() = default;
 

@@ -1,25 +1,11 @@
 #include "catalogue/provider/connection_string.h"
-#include "catalogue/provider/jet_text.h"
+#include "common/ascii.h"
 
 #include "common/failure.h"
 
 namespace tolvex::jet {
 
 namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 [[noreturn]] void malformed(std::string_view text, const std::string &why)
 {
@@ -31,7 +17,7 @@ std::string_view trimmed(std::string_view text)
 
 std::string quoteConnectionValue(std::string_view value)
 {
-    bool needsQuotes = !value.empty() && (isBlank(value.front()) || isBlank(value.back()));
+    bool needsQuotes = !value.empty() && (isAsciiBlank(value.front()) || isAsciiBlank(value.back()));
     for (char c : value)
         if (c == ';' || c == '=' || c == '"' || c == '\'')
             needsQuotes = true;
@@ -64,17 +50,17 @@ std::map<std::string, std::string> parseConnectionString(std::string_view text)
             ++i;
         const std::string_view rawKey = text.substr(keyStart, i - keyStart);
         if (i == n || text[i] == ';') {
-            if (!trimmed(rawKey).empty())
-                malformed(text, "falta «=» tras «" + std::string(trimmed(rawKey)) + "»");
+            if (!trimAscii(rawKey).empty())
+                malformed(text, "falta «=» tras «" + std::string(trimAscii(rawKey)) + "»");
             ++i;
             continue;
         }
-        const std::string key = lowerAscii(trimmed(rawKey));
+        const std::string key = lowerAscii(trimAscii(rawKey));
         if (key.empty())
             malformed(text, "hay un valor sin nombre");
         ++i;   // '='
 
-        while (i < n && isBlank(text[i]))
+        while (i < n && isAsciiBlank(text[i]))
             ++i;
         std::string value;
         if (i < n && (text[i] == '"' || text[i] == '\'')) {
@@ -97,7 +83,7 @@ std::map<std::string, std::string> parseConnectionString(std::string_view text)
             }
             if (!closed)
                 malformed(text, "falta cerrar unas comillas");
-            while (i < n && isBlank(text[i]))
+            while (i < n && isAsciiBlank(text[i]))
                 ++i;
             if (i < n && text[i] != ';')
                 malformed(text, "hay texto tras las comillas de «" + key + "»");
@@ -105,7 +91,7 @@ std::map<std::string, std::string> parseConnectionString(std::string_view text)
             const std::size_t valueStart = i;
             while (i < n && text[i] != ';')
                 ++i;
-            value = std::string(trimmed(text.substr(valueStart, i - valueStart)));
+            value = std::string(trimAscii(text.substr(valueStart, i - valueStart)));
         }
         if (i < n)
             ++i;   // ';'

@@ -1,5 +1,5 @@
 #include "catalogue/provider/recordset.h"
-#include "catalogue/provider/jet_text.h"
+#include "common/ascii.h"
 
 #include "catalogue/provider/catalogue_data.h"
 #include "catalogue/provider/connection.h"
@@ -93,26 +93,6 @@ bool Value::isSet() const
 // ------------------------------------------------------------ Recordset
 
 namespace {
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    if (a == b)
-        return true;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x == y)
-            continue;
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 bool startsWith(std::string_view text, std::string_view prefix)
 {

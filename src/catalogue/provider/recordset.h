@@ -28,7 +28,6 @@ public:
     std::string toText() const;
     // The value as stored, for its kind only.
     std::int64_t integerValue() const { return m_integer; }
-    double realValue() const { return m_real; }
     std::string_view textValue() const { return m_text; }
     // A flag: set when not equal to 0. Null is not set. A text that is not a
     // number throws errors::TypeMismatch.

@@ -1,6 +1,7 @@
 #include "catalogue/provider/sql_tables.h"
 
 #include "catalogue/provider/table_store.h"
+#include "common/ascii.h"
 
 #include <sqlite3.h>
 
@@ -275,11 +276,7 @@ const sqlite3_module tableModule = makeModule();
 
 std::string tableKey(std::string_view name)
 {
-    std::string key(name);
-    for (char &ch : key)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = char(ch - 'A' + 'a');
-    return key;
+    return lowerAscii(name);
 }
 
 std::string quoteIdentifier(std::string_view name)

@@ -2,6 +2,7 @@
 
 #include "catalogue/provider/jet_collation.h"
 #include "common/failure.h"
+#include "common/hash.h"
 
 #include <algorithm>
 #include <bit>
@@ -32,7 +33,7 @@ public:
         if ((distinct.size() + 1) * 2 > m_slots.size())
             grow(distinct);
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = hash(text) & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = hashText(text) & mask;; i = (i + 1) & mask) {
             const std::uint32_t id = m_slots[i];
             if (id == 0) {
                 distinct.push_back(text);
@@ -45,28 +46,12 @@ public:
     }
 
 private:
-    static std::uint64_t hash(std::string_view text)
-    {
-        std::uint64_t h = 0x9E3779B97F4A7C15u ^ text.size();
-        std::size_t i = 0;
-        for (; i + 8 <= text.size(); i += 8) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, text.data() + i, 8);
-            h = (h ^ chunk) * 0xBF58476D1CE4E5B9u;
-            h ^= h >> 29;
-        }
-        std::uint64_t tail = 0;
-        std::memcpy(&tail, text.data() + i, text.size() - i);
-        h = (h ^ tail) * 0x94D049BB133111EBu;
-        return h ^ (h >> 32);
-    }
-
     void grow(const std::vector<std::string_view> &distinct)
     {
         m_slots.assign(std::max<std::size_t>(1024, m_slots.size() * 2), 0);
         const std::size_t mask = m_slots.size() - 1;
         for (std::uint32_t id = 1; id <= distinct.size(); ++id) {
-            std::size_t i = hash(distinct[id - 1]) & mask;
+            std::size_t i = hashText(distinct[id - 1]) & mask;
             while (m_slots[i] != 0)
                 i = (i + 1) & mask;
             m_slots[i] = id;

@@ -6,8 +6,8 @@
 // process down, not the viewer. A file that can be judged damaged gives a
 // Failure frame and exit code 0; exit code 2 is a wrong command line.
 
-#include "catalogue/provider/raw_table.h"
-#include "catalogue/provider/reader_stream.h"
+#include "catalogue/jet/jet_reader.h"
+#include "catalogue/jet/reader_stream.h"
 #include "common/failure.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "catalogue/provider/child_process.h"
+#include "catalogue/jet/child_process.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,5 @@
-// Reads the rows of one table of a Jet/ACE file with libmdb.
+// The table-level reader: walks the data pages of one table and decodes
+// every value from its bytes.
 //
 // libmdb's column binding turns every value into text, gives the same empty
 // text for Null and for a zero-length string, and formats numbers with the C
@@ -9,26 +10,19 @@
 // faster than the library's iconv round trip, and it keeps characters outside
 // the BMP), Jet 3 text by the library's converter.
 
-#include "catalogue/provider/raw_table.h"
+#include "catalogue/jet/table_reader.h"
 
-#include "catalogue/provider/jet_text.h"
+#include "catalogue/jet/jet_text.h"
+#include "catalogue/jet/little_endian.h"
 #include "common/failure.h"
 
-// mdbtools.h includes glib.h inside extern "C"; glib must come first in C++.
-#include <glib.h>
-#include <mdbtools.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tolvex::jet {
 
@@ -38,91 +32,6 @@ constexpr int offsetMask = 0x1fff;     // row offsets carry flags in their top b
 constexpr int deletedRowFlag = 0x4000;
 constexpr int memoOverhead = 12;       // length/flags word + page/row pointer + reserved
 
-std::string quoted(const std::string &text)
-{
-    return "«" + text + "»";
-}
-
-[[noreturn]] void fail(std::int32_t number, const std::string &description)
-{
-    throw Failure(number, description);
-}
-
-[[noreturn]] void damaged(const std::string &path, const std::string &table, const std::string &detail)
-{
-    std::string text = "El archivo " + quoted(path) + " está dañado";
-    if (!table.empty())
-        text += " (tabla " + quoted(table) + ")";
-    fail(errors::ProviderFailure, text + ": " + detail + ".");
-}
-
-std::uint32_t le16(const unsigned char *p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
-std::uint32_t le32(const unsigned char *p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-std::uint64_t le64(const unsigned char *p) { return std::uint64_t(le32(p)) | std::uint64_t(le32(p + 4)) << 32; }
-
-struct PageZero
-{
-    bool jet3 = false;
-};
-
-// Reads and checks the start of page 0. Throws naming the file.
-PageZero inspectFile(const std::string &path, struct stat *info)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR || path.empty())
-            fail(errors::ProviderFailure, "No se encuentra el archivo " + quoted(path) + ".");
-        fail(errors::ProviderFailure, "No se puede acceder al archivo " + quoted(path) + ".");
-    }
-    if (S_ISDIR(st.st_mode))
-        fail(errors::ProviderFailure, quoted(path) + " es una carpeta, no un archivo de base de datos.");
-    if (!S_ISREG(st.st_mode))
-        fail(errors::ProviderFailure, quoted(path) + " no es un archivo normal de base de datos.");
-
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == EACCES || errno == EPERM)
-            fail(errors::ProviderFailure, "No se puede leer el archivo " + quoted(path) + ": permiso denegado.");
-        fail(errors::ProviderFailure, "No se puede abrir el archivo " + quoted(path) + ".");
-    }
-    std::array<unsigned char, 0x18> head {};
-    std::size_t got = 0;
-    while (got < head.size()) {
-        const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += std::size_t(n);
-    }
-    ::close(fd);
-
-    if (got == 0 && st.st_size == 0)
-        fail(errors::ProviderFailure, "El archivo " + quoted(path) + " está vacío: no es una base de datos de Access.");
-    static constexpr unsigned char magic[4] = {0x00, 0x01, 0x00, 0x00};
-    const bool jet = got == head.size() && std::memcmp(head.data(), magic, 4) == 0
-        && (std::memcmp(head.data() + 4, "Standard Jet DB", 16) == 0
-            || std::memcmp(head.data() + 4, "Standard ACE DB", 16) == 0);
-    if (!jet)
-        fail(errors::ProviderFailure, "El archivo " + quoted(path) + " no es una base de datos de Access (Jet/ACE).");
-    if (info)
-        *info = st;
-    PageZero page;
-    page.jet3 = le32(head.data() + 0x14) == MDB_VER_JET3;
-    return page;
-}
-
-struct HandleCloser
-{
-    void operator()(MdbHandle *mdb) const { mdb_close(mdb); }
-};
-struct TableFreer
-{
-    void operator()(MdbTableDef *table) const { mdb_free_tabledef(table); }
-};
 struct GFreer
 {
     void operator()(char *text) const { g_free(text); }
@@ -153,21 +62,6 @@ ColumnType columnTypeOf(int mdbType)
     }
 }
 
-// Days from 1970-01-01 to a civil date, inverted (proleptic Gregorian).
-void civilFromDays(std::int64_t z, int &year, unsigned &month, unsigned &day)
-{
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = unsigned(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t y = std::int64_t(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = doy - (153 * mp + 2) / 5 + 1;
-    month = mp < 10 ? mp + 3 : mp - 9;
-    year = int(y + (month <= 2));
-}
-
 // A date/time value (days since 1899-12-30, the fraction being the time of
 // day) as "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS", whatever the locale.
 std::string dateText(double value)
@@ -180,9 +74,11 @@ std::string dateText(double value)
         seconds -= 86400;
         whole += 1.0;
     }
-    int year = 0;
-    unsigned month = 0, day = 0;
-    civilFromDays(std::int64_t(whole) - 25569, year, month, day);
+    using namespace std::chrono;
+    const year_month_day date {sys_days {1899y / December / 30} + days {std::int64_t(whole)}};
+    const int year = int(date.year());
+    const unsigned month = unsigned(date.month());
+    const unsigned day = unsigned(date.day());
     char text[48];
     if (seconds == 0)
         std::snprintf(text, sizeof text, "%04d-%02u-%02u", year, month, day);
@@ -192,53 +88,26 @@ std::string dateText(double value)
     return text;
 }
 
-// An open file: the library's handle and what the checks before it learnt.
-struct JetFile
+} // namespace
+
+std::string quoted(const std::string &text)
 {
-    std::string path;
-    std::unique_ptr<MdbHandle, HandleCloser> mdb;
-    std::uint64_t size = 0;        // bytes
-    std::uint32_t pageCount = 0;
-};
+    return "«" + text + "»";
+}
 
-// A table definition read by the library, checked before anything else of
-// the library walks it.
-struct TableDefinition
+void damaged(const std::string &path, const std::string &table, const std::string &detail)
 {
-    MdbCatalogEntry entry {};   // the definition points to it: it must not move
-    std::unique_ptr<MdbTableDef, TableFreer> def;
-};
+    std::string text = "El archivo " + quoted(path) + " está dañado";
+    if (!table.empty())
+        text += " (tabla " + quoted(table) + ")";
+    throw Failure(errors::ProviderFailure, text + ": " + detail + ".");
+}
 
-class TableReader
+TableReader::TableReader(const JetFile &file, const std::string &tableName, MdbTableDef *table)
+    : m_file(file), m_path(file.path), m_name(tableName), m_mdb(file.mdb.get()), m_table(table),
+      m_jet3(m_mdb->f->jet_version == MDB_VER_JET3)
 {
-public:
-    TableReader(const JetFile &file, const std::string &tableName, MdbTableDef *table)
-        : m_file(file), m_path(file.path), m_name(tableName), m_mdb(file.mdb.get()), m_table(table),
-          m_jet3(m_mdb->f->jet_version == MDB_VER_JET3)
-    {
-    }
-
-    // Calls row(fields, start, length) for every live row, in stored order;
-    // the fields describe bytes of the page buffer. Returns the rows seen.
-    template<typename Row>
-    unsigned long forEachRow(Row &&row);
-    void run(RowSink &sink);
-    void decodeField(const MdbColumn &column, const MdbField &field, RawValue &value, std::string &text);
-    [[noreturn]] void damage(const std::string &detail) const { damaged(m_path, m_name, detail); }
-
-private:
-    std::vector<std::uint32_t> dataPages();
-    void decodeText(const unsigned char *bytes, std::size_t size, std::string &out);
-    void readLongValue(const unsigned char *field, std::size_t size, std::string &out);
-
-    const JetFile &m_file;
-    const std::string &m_path;
-    const std::string &m_name;
-    MdbHandle *m_mdb;
-    MdbTableDef *m_table;
-    bool m_jet3;
-    std::string m_longValue;
-};
+}
 
 void TableReader::decodeText(const unsigned char *bytes, std::size_t size, std::string &out)
 {
@@ -482,8 +351,7 @@ std::vector<std::uint32_t> TableReader::dataPages()
     return pages;
 }
 
-template<typename Row>
-unsigned long TableReader::forEachRow(Row &&row)
+unsigned long TableReader::forEachRow(const std::function<void(const std::vector<MdbField> &)> &row)
 {
     const unsigned columnCount = m_table->num_cols;
     std::vector<MdbField> fields(columnCount == 0 ? 1 : columnCount);
@@ -524,7 +392,7 @@ unsigned long TableReader::forEachRow(Row &&row)
                                        || field.start + field.siz > start + int(length)))
                     damage("una fila tiene un campo fuera de sus límites");
             }
-            row(fields, start, length);
+            row(fields);
             ++rows;
         }
     }
@@ -547,7 +415,7 @@ void TableReader::run(RowSink &sink)
 
     std::vector<RawValue> values(columnCount);
     std::vector<std::string> texts(columnCount);
-    const unsigned long rows = forEachRow([&](const std::vector<MdbField> &fields, int, std::size_t) {
+    const unsigned long rows = forEachRow([&](const std::vector<MdbField> &fields) {
         for (unsigned i = 0; i < columnCount; ++i)
             decodeField(*columns[i], fields[i], values[i], texts[i]);
         sink.row(values);
@@ -557,177 +425,6 @@ void TableReader::run(RowSink &sink)
     if (rows < m_table->num_rows)
         damage("la tabla declara " + std::to_string(m_table->num_rows) + " filas y solo se han podido leer "
                + std::to_string(rows));
-}
-
-} // namespace
-
-void checkJetFile(const std::string &path)
-{
-    inspectFile(path, nullptr);
-}
-
-namespace {
-
-constexpr unsigned maxColumns = 255;   // Jet's limit for a table
-constexpr std::uint32_t systemObjectFlags = 0x80000002u;
-
-JetFile openJetFile(const std::string &path)
-{
-    struct stat info {};
-    const PageZero page = inspectFile(path, &info);
-    const long pageSize = page.jet3 ? 2048 : 4096;
-    if (info.st_size % pageSize != 0 || info.st_size < 3 * pageSize)
-        damaged(path, {}, "su tamaño no corresponde a un número entero de páginas (¿está incompleto?)");
-
-    JetFile file;
-    file.path = path;
-    file.size = std::uint64_t(info.st_size);
-    file.pageCount = std::uint32_t(std::min<std::uint64_t>(file.size / std::uint64_t(pageSize), UINT32_MAX));
-    file.mdb.reset(mdb_open(path.c_str(), MDB_NOFLAGS));
-    if (!file.mdb || !file.mdb->fmt || file.mdb->fmt->pg_size != pageSize)
-        damaged(path, {}, "no se puede abrir como base de datos");
-    MdbHandle *mdb = file.mdb.get();
-
-    // The library converts text to the character set named by MDBICONV
-    // when that is set; this program wants UTF-8 whatever the environment.
-    const char *target = mdb_target_charset(mdb);
-    if (target && g_ascii_strcasecmp(target, "UTF-8") != 0 && g_ascii_strcasecmp(target, "UTF8") != 0) {
-        const char *source = mdb->f->jet_version == MDB_VER_JET3 ? "CP1252" : "UCS-2LE";
-        const iconv_t converter = iconv_open("UTF-8", source);
-        if (converter != iconv_t(-1)) {
-            if (mdb->iconv_in != iconv_t(-1))
-                iconv_close(mdb->iconv_in);
-            mdb->iconv_in = converter;
-        }
-    }
-    return file;
-}
-
-// Reads a table definition; false when the library cannot, or when what it
-// read is not a table this reader can walk safely.
-bool readDefinition(const JetFile &file, TableDefinition &definition)
-{
-    const unsigned long page = definition.entry.table_pg;
-    if (page == 0 || page >= file.pageCount)
-        return false;
-    // The library reads a definition from any page; only a definition page
-    // is one.
-    if (mdb_read_pg(file.mdb.get(), page) != file.mdb->fmt->pg_size || file.mdb->pg_buf[0] != MDB_PAGE_TABLE)
-        return false;
-    definition.def.reset(mdb_read_table(&definition.entry));
-    MdbTableDef *def = definition.def.get();
-    if (!def || def->num_cols == 0 || def->num_cols > maxColumns || def->num_var_cols > def->num_cols)
-        return false;
-    if (!mdb_read_columns(def) || !def->columns || def->columns->len != def->num_cols)
-        return false;
-    for (unsigned i = 0; i < def->num_cols; ++i)
-        if (!g_ptr_array_index(def->columns, i))
-            return false;
-    return true;
-}
-
-struct CatalogueObject
-{
-    std::string name;
-    int type = 0;
-    unsigned long page = 0;
-    std::uint32_t flags = 0;
-};
-
-// The objects of the file, from its system table MSysObjects. The
-// library's own catalogue read also decodes every object's property blob,
-// code that loops for ever or crashes on damaged blobs; the reader needs
-// none of them, so the table is read here for four columns.
-std::vector<CatalogueObject> readCatalogue(const JetFile &file)
-{
-    TableDefinition objects;
-    objects.entry.mdb = file.mdb.get();
-    objects.entry.object_type = MDB_TABLE;
-    objects.entry.table_pg = 2;
-    std::strcpy(objects.entry.object_name, "MSysObjects");
-    if (!readDefinition(file, objects))
-        damaged(file.path, {}, "no se puede leer su catálogo de objetos");
-
-    MdbTableDef *def = objects.def.get();
-    const auto find = [&](const char *name) -> const MdbColumn * {
-        for (unsigned i = 0; i < def->num_cols; ++i) {
-            const auto *column = static_cast<const MdbColumn *>(g_ptr_array_index(def->columns, i));
-            if (std::strcmp(column->name, name) == 0)
-                return column;
-        }
-        return nullptr;
-    };
-    const MdbColumn *id = find("Id"), *name = find("Name"), *type = find("Type"), *flags = find("Flags");
-    if (!id || !name || !type || !flags)
-        damaged(file.path, {}, "su catálogo de objetos no tiene las columnas de siempre");
-    const auto fieldOf = [&](const MdbColumn *column) {
-        for (unsigned i = 0; i < def->num_cols; ++i)
-            if (g_ptr_array_index(def->columns, i) == column)
-                return i;
-        return 0u;
-    };
-    const unsigned idAt = fieldOf(id), nameAt = fieldOf(name), typeAt = fieldOf(type), flagsAt = fieldOf(flags);
-
-    std::vector<CatalogueObject> found;
-    TableReader reader(file, "MSysObjects", def);
-    RawValue value;
-    std::string text;
-    const auto number = [&](const MdbColumn *column, const MdbField &field) -> std::int64_t {
-        reader.decodeField(*column, field, value, text);
-        return value.kind == RawValue::Kind::Integer ? value.integer : 0;
-    };
-    const unsigned long rows = reader.forEachRow([&](const std::vector<MdbField> &fields, int, std::size_t) {
-        CatalogueObject object;
-        object.type = int(number(type, fields[typeAt]) & 0x7f);
-        object.page = std::uint32_t(number(id, fields[idAt])) & 0x00ffffffu;
-        object.flags = std::uint32_t(number(flags, fields[flagsAt]));
-        reader.decodeField(*name, fields[nameAt], value, text);
-        if (value.kind == RawValue::Kind::Text)
-            object.name.assign(value.text.substr(0, MDB_MAX_OBJ_NAME));
-        found.push_back(std::move(object));
-    });
-    if (rows < def->num_rows && found.empty())
-        damaged(file.path, {}, "no se puede leer su catálogo de objetos");
-    return found;
-}
-
-} // namespace
-
-void readTableInProcess(const std::string &path, const std::string &table, RowSink &sink)
-{
-    const JetFile file = openJetFile(path);
-    const std::vector<CatalogueObject> objects = readCatalogue(file);
-
-    const CatalogueObject *found = nullptr;
-    for (int pass = 0; pass < 2 && !found; ++pass) {
-        for (const CatalogueObject &object : objects) {
-            if (object.type != MDB_TABLE || (object.flags & systemObjectFlags) != 0)
-                continue;
-            const bool same = pass == 0 ? table == object.name
-                                        : g_ascii_strcasecmp(table.c_str(), object.name.c_str()) == 0;
-            if (same) {
-                found = &object;
-                break;
-            }
-        }
-    }
-    if (!found)
-        fail(errors::NoSuchTable, "La tabla " + quoted(table) + " no existe en el archivo " + quoted(path) + ".");
-
-    TableDefinition definition;
-    definition.entry.mdb = file.mdb.get();
-    definition.entry.object_type = MDB_TABLE;
-    definition.entry.table_pg = found->page;
-    definition.entry.flags = int(found->flags);
-    std::strncpy(definition.entry.object_name, found->name.c_str(), MDB_MAX_OBJ_NAME);
-    if (!readDefinition(file, definition)) {
-        if (!definition.def)
-            damaged(path, table, "no se puede leer la definición de la tabla");
-        damaged(path, table, "no se pueden leer las columnas de la tabla");
-    }
-
-    TableReader reader(file, table, definition.def.get());
-    reader.run(sink);
 }
 
 } // namespace tolvex::jet

@@ -3,25 +3,20 @@
 #include <QString>
 #include <array>
 #include <memory>
-#include <string_view>
 
+#include "catalogue/provider/catalogue_schema.h"
 #include "catalogue/provider/recordset.h"
 
 namespace catalogue {
 
-inline const QString FileName = QStringLiteral("DBTAB.MDB");
-inline constexpr std::string_view ProviderName = "Microsoft.Jet.OLEDB.4.0";
-inline const QString GroupedQuery =
-    QStringLiteral("SELECT TAB_BAS,TAB_NOM,COUNT(TAB_CAM) FROM TABLAS GROUP BY TAB_BAS,TAB_NOM");
-inline const QString FullQuery = QStringLiteral("SELECT * FROM TABLAS ORDER BY TAB_BAS,TAB_NOM,TAB_ORD");
+// The catalogue's texts as the window's routines take them.
+inline const QString FileName = QString::fromLatin1(schema::FileName);
+inline const QString GroupedQuery = QString::fromLatin1(schema::GroupedQuery);
+inline const QString FullQuery = QString::fromLatin1(schema::FullQuery);
 
 // The catalogue's connection string for the file at `path`; the path is
 // quoted as a value, so no character of it can add an attribute.
 QString connectionString(const QString &path);
-
-// The catalogue columns the loads read.
-enum Column { TAB_BAS, TAB_NOM, TAB_CAM, TAB_DES, TAB_TIP, TAB_LON, TAB_NUL,
-              TAB_CER, TAB_VAL, TAB_IND, TAB_FOR, TAB_ORD, ColumnCount };
 
 class TextCache;
 

@@ -1,10 +1,11 @@
 // readTable: the read of a table in the reader program, under a time limit,
 // or in this process when no reader program is set.
 
-#include "catalogue/provider/raw_table.h"
+#include "catalogue/jet/isolated_read.h"
 
-#include "catalogue/provider/child_process.h"
-#include "catalogue/provider/reader_stream.h"
+#include "catalogue/jet/child_process.h"
+#include "catalogue/jet/jet_reader.h"
+#include "catalogue/jet/reader_stream.h"
 #include "common/failure.h"
 
 #include <chrono>
@@ -120,12 +121,6 @@ void setReaderProgram(const std::string &program)
     programSetting() = program;
 }
 
-const std::string &readerProgram()
-{
-    std::lock_guard lock(settingsMutex);
-    return programSetting();
-}
-
 std::string readerProgramIn(const std::string &folder)
 {
 #ifdef _WIN32
@@ -144,12 +139,6 @@ void setReaderLimits(const ReaderLimits &limits)
 {
     std::lock_guard lock(settingsMutex);
     limitsSetting = limits;
-}
-
-ReaderLimits readerLimits()
-{
-    std::lock_guard lock(settingsMutex);
-    return limitsSetting;
 }
 
 void readTable(const std::string &path, const std::string &table, RowSink &sink)

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 namespace tolvex::jet {
 
@@ -11,16 +10,5 @@ namespace tolvex::jet {
 // zero byte switching to two-byte characters and back (as libmdb reads it). Appends the UTF-8
 // form to `out` (surrogate pairs are joined; a lone surrogate becomes U+FFFD).
 void appendJetText(const unsigned char *bytes, std::size_t size, std::string &out);
-
-// Names of tables, columns and connection keys compare without regard to
-// ASCII letter case.
-inline std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char &c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return out;
-}
 
 } // namespace tolvex::jet

@@ -1,19 +1,12 @@
-#include "catalogue/catalogue_path.h"
+#include "catalogue/catalogue_row.h"
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "catalogue/provider/connection_string.h"
 #include "common/failure.h"
+#include "common/hash.h"
 
 namespace catalogue {
-
-namespace {
-constexpr std::array<const char *, ColumnCount> ColumnNames = {
-    "TAB_BAS", "TAB_NOM", "TAB_CAM", "TAB_DES", "TAB_TIP", "TAB_LON",
-    "TAB_NUL", "TAB_CER", "TAB_VAL", "TAB_IND", "TAB_FOR", "TAB_ORD"};
-}
 
 // The texts of one column seen lately, by their bytes: a direct-mapped table,
 // so a lookup is a hash of a short text and one comparison. A column whose
@@ -25,7 +18,7 @@ public:
     {
         if (m_off || bytes.size() > MaxBytes)
             return convert(bytes);
-        Slot &slot = m_slots[hash(bytes) & (SlotCount - 1)];
+        Slot &slot = m_slots[tolvex::hashTextEnds(bytes) & (SlotCount - 1)];
         ++m_lookups;
         if (slot.key.size() == bytes.size() && !slot.text.isNull() && slot.key == bytes) {
             ++m_hits;
@@ -67,30 +60,6 @@ private:
         return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     }
 
-    // The first and last eight bytes and the length, well mixed: enough to
-    // tell apart the texts of a column (which often differ only at the end),
-    // at a fixed cost whatever the length.
-    static std::size_t hash(std::string_view bytes)
-    {
-        std::uint64_t head = 0;
-        std::uint64_t tail = 0;
-        const std::size_t n = std::min<std::size_t>(bytes.size(), 8);
-        if (n != 0) {
-            std::memcpy(&head, bytes.data(), n);
-            std::memcpy(&tail, bytes.data() + bytes.size() - n, n);
-        }
-        return std::size_t(mix(head ^ mix(tail ^ bytes.size())));
-    }
-
-    static std::uint64_t mix(std::uint64_t x)
-    {
-        x ^= x >> 33;
-        x *= 0xFF51AFD7ED558CCDu;
-        x ^= x >> 33;
-        x *= 0xC4CEB9FE1A85EC53u;
-        return x ^ (x >> 33);
-    }
-
     std::unique_ptr<Slot[]> m_slots = std::make_unique<Slot[]>(SlotCount);
     std::array<QString, 256> m_numbers;
     unsigned m_lookups = 0;
@@ -101,7 +70,7 @@ private:
 QString connectionString(const QString &path)
 {
     return QString::fromStdString(
-        tolvex::jet::buildConnectionString(ProviderName, path.toStdString()));
+        tolvex::jet::buildConnectionString(schema::ProviderName, path.toStdString()));
 }
 
 CatalogueRow::CatalogueRow(const tolvex::jet::Recordset &rs)

@@ -1,4 +1,5 @@
-#include "catalogue/provider/jet_text.h"
+#include "catalogue/jet/jet_text.h"
+#include "catalogue/jet/little_endian.h"
 
 #include <bit>
 #include <cstdint>
@@ -77,7 +78,7 @@ void appendJetText(const unsigned char *bytes, std::size_t size, std::string &ou
         if (!compressed) {
             if (end - p < 2)
                 break;   // half a character at the end: nothing to make of it
-            unit(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8);
+            unit(le16(p));
             p += 2;
             continue;
         }

@@ -1,5 +1,6 @@
-#include "catalogue/provider/reader_stream.h"
+#include "catalogue/jet/reader_stream.h"
 
+#include "catalogue/jet/little_endian.h"
 #include "common/failure.h"
 
 #include <cerrno>
@@ -22,31 +23,6 @@ constexpr std::size_t HeaderSize = 5;   // tag + u32 length
 // page at most, or a failure's text.
 constexpr std::uint32_t MaxFrame = 64u << 20;
 
-void put8(std::string &out, std::uint8_t v) { out.push_back(char(v)); }
-void put16(std::string &out, std::uint16_t v)
-{
-    out.push_back(char(v & 0xff));
-    out.push_back(char(v >> 8));
-}
-void put32(std::string &out, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char((v >> (8 * i)) & 0xff));
-}
-void put64(std::string &out, std::uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        out.push_back(char((v >> (8 * i)) & 0xff));
-}
-
-std::uint64_t get(const unsigned char *p, int bytes)
-{
-    std::uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v |= std::uint64_t(p[i]) << (8 * i);
-    return v;
-}
-
 [[noreturn]] void garbled(const char *what)
 {
     throw Garbled(what);
@@ -66,7 +42,8 @@ struct Cursor
         at += n;
         return p;
     }
-    std::uint64_t number(int bytes) { return get(take(std::size_t(bytes)), bytes); }
+    template<std::size_t Bytes>
+    std::uint64_t number() { return readLittleEndian<Bytes>(take(Bytes)); }
 };
 
 } // namespace
@@ -83,7 +60,7 @@ void Writer::beginFrame(char tag)
 {
     m_frameStart = m_buffer.size();
     m_buffer.push_back(tag);
-    put32(m_buffer, 0);
+    appendLittleEndian<4>(m_buffer, 0);
 }
 
 void Writer::endFrame()
@@ -105,11 +82,11 @@ void Writer::frame(char tag, const std::string &payload)
 void Writer::columns(const std::vector<ColumnInfo> &columns)
 {
     beginFrame('C');
-    put16(m_buffer, std::uint16_t(columns.size()));
+    appendLittleEndian<2>(m_buffer, std::uint16_t(columns.size()));
     for (const ColumnInfo &column : columns) {
-        put8(m_buffer, std::uint8_t(column.type));
+        appendLittleEndian<1>(m_buffer, std::uint8_t(column.type));
         const std::size_t length = std::min<std::size_t>(column.name.size(), 0xffff);
-        put16(m_buffer, std::uint16_t(length));
+        appendLittleEndian<2>(m_buffer, std::uint16_t(length));
         m_buffer.append(column.name, 0, length);
     }
     endFrame();
@@ -118,7 +95,7 @@ void Writer::columns(const std::vector<ColumnInfo> &columns)
 void Writer::expectRows(std::size_t count)
 {
     beginFrame('N');
-    put64(m_buffer, count);
+    appendLittleEndian<8>(m_buffer, count);
     endFrame();
 }
 
@@ -126,21 +103,21 @@ void Writer::row(const std::vector<RawValue> &values)
 {
     beginFrame('R');
     for (const RawValue &value : values) {
-        put8(m_buffer, std::uint8_t(value.kind));
+        appendLittleEndian<1>(m_buffer, std::uint8_t(value.kind));
         switch (value.kind) {
         case RawValue::Kind::Null:
             break;
         case RawValue::Kind::Integer:
-            put64(m_buffer, std::uint64_t(value.integer));
+            appendLittleEndian<8>(m_buffer, std::uint64_t(value.integer));
             break;
         case RawValue::Kind::Real: {
             std::uint64_t bits = 0;
             std::memcpy(&bits, &value.real, sizeof bits);
-            put64(m_buffer, bits);
+            appendLittleEndian<8>(m_buffer, bits);
             break;
         }
         case RawValue::Kind::Text:
-            put32(m_buffer, std::uint32_t(value.text.size()));
+            appendLittleEndian<4>(m_buffer, std::uint32_t(value.text.size()));
             m_buffer.append(value.text);
             break;
         }
@@ -152,7 +129,7 @@ void Writer::row(const std::vector<RawValue> &values)
 void Writer::failure(std::int32_t number, const std::string &description)
 {
     std::string payload;
-    put32(payload, std::uint32_t(number));
+    appendLittleEndian<4>(payload, std::uint32_t(number));
     payload += description;
     frame('F', payload);
 }
@@ -160,7 +137,7 @@ void Writer::failure(std::int32_t number, const std::string &description)
 void Writer::end()
 {
     std::string payload;
-    put64(payload, m_rows);
+    appendLittleEndian<8>(payload, m_rows);
     frame('E', payload);
 }
 
@@ -193,7 +170,8 @@ std::size_t Reader::wanted() const
         return sizeof Magic;
     if (m_pending.size() < HeaderSize)
         return HeaderSize;
-    const std::uint32_t length = std::uint32_t(get(reinterpret_cast<const unsigned char *>(m_pending.data()) + 1, 4));
+    const auto *header = reinterpret_cast<const unsigned char *>(m_pending.data());
+    const std::uint32_t length = std::uint32_t(readLittleEndian<4>(header + 1));
     if (length > MaxFrame)
         garbled("frame too long");
     return HeaderSize + length;
@@ -213,7 +191,7 @@ std::size_t Reader::consume(const unsigned char *data, std::size_t size)
     while (size - at >= HeaderSize) {
         if (m_finished)
             garbled("data after the end");
-        const std::uint32_t length = std::uint32_t(get(data + at + 1, 4));
+        const std::uint32_t length = std::uint32_t(readLittleEndian<4>(data + at + 1));
         if (length > MaxFrame)
             garbled("frame too long");
         if (size - at - HeaderSize < length)
@@ -259,14 +237,14 @@ void Reader::frame(char tag, const unsigned char *payload, std::size_t size)
     case 'C': {
         if (m_haveColumns || m_rows > 0)
             garbled("columns twice");
-        const std::size_t count = std::size_t(c.number(2));
+        const std::size_t count = std::size_t(c.number<2>());
         std::vector<ColumnInfo> columns(count);
         for (ColumnInfo &column : columns) {
-            const auto type = c.number(1);
+            const auto type = c.number<1>();
             if (type > std::uint64_t(ColumnType::Binary))
                 garbled("unknown column type");
             column.type = ColumnType(type);
-            const std::size_t length = std::size_t(c.number(2));
+            const std::size_t length = std::size_t(c.number<2>());
             column.name.assign(reinterpret_cast<const char *>(c.take(length)), length);
         }
         if (c.at != c.end)
@@ -280,29 +258,29 @@ void Reader::frame(char tag, const unsigned char *payload, std::size_t size)
     case 'N':
         if (!m_haveColumns)
             garbled("row count before the columns");
-        m_sink.expectRows(std::size_t(c.number(8)));
+        m_sink.expectRows(std::size_t(c.number<8>()));
         return;
     case 'R':
         if (!m_haveColumns)
             garbled("row before the columns");
         for (RawValue &value : m_values) {
             value = RawValue {};
-            const auto kind = c.number(1);
+            const auto kind = c.number<1>();
             switch (kind) {
             case std::uint64_t(RawValue::Kind::Null):
                 break;
             case std::uint64_t(RawValue::Kind::Integer):
                 value.kind = RawValue::Kind::Integer;
-                value.integer = std::int64_t(c.number(8));
+                value.integer = std::int64_t(c.number<8>());
                 break;
             case std::uint64_t(RawValue::Kind::Real): {
-                const std::uint64_t bits = c.number(8);
+                const std::uint64_t bits = c.number<8>();
                 value.kind = RawValue::Kind::Real;
                 std::memcpy(&value.real, &bits, sizeof bits);
                 break;
             }
             case std::uint64_t(RawValue::Kind::Text): {
-                const std::size_t length = std::size_t(c.number(4));
+                const std::size_t length = std::size_t(c.number<4>());
                 value.kind = RawValue::Kind::Text;
                 value.text = std::string_view(reinterpret_cast<const char *>(c.take(length)), length);
                 break;
@@ -317,11 +295,11 @@ void Reader::frame(char tag, const unsigned char *payload, std::size_t size)
         m_sink.row(m_values);
         return;
     case 'F': {
-        const auto number = std::int32_t(std::uint32_t(c.number(4)));
+        const auto number = std::int32_t(std::uint32_t(c.number<4>()));
         throw Failure(number, std::string(reinterpret_cast<const char *>(c.at), std::size_t(c.end - c.at)));
     }
     case 'E':
-        if (c.number(8) != m_rows || c.at != c.end)
+        if (c.number<8>() != m_rows || c.at != c.end)
             garbled("row count of the end frame differs");
         m_finished = true;
         return;

@@ -1,0 +1,63 @@
+#pragma once
+
+// The table-level half of the in-process reader (jet_reader.cpp is the file
+// level): the rows of one table, decoded from the file's pages.
+
+#include "catalogue/jet/mdb.h"
+#include "catalogue/jet/raw_table.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tolvex::jet {
+
+struct HandleCloser
+{
+    void operator()(MdbHandle *mdb) const { mdb_close(mdb); }
+};
+
+// An open file: the library's handle and what the checks before it learnt.
+struct JetFile
+{
+    std::string path;
+    std::unique_ptr<MdbHandle, HandleCloser> mdb;
+    std::uint64_t size = 0;        // bytes
+    std::uint32_t pageCount = 0;
+};
+
+// "«text»": how messages quote a file or table name.
+std::string quoted(const std::string &text);
+// Throws tolvex::Failure (errors::ProviderFailure) saying that the file (and
+// the table, when not empty) is damaged, and how.
+[[noreturn]] void damaged(const std::string &path, const std::string &table, const std::string &detail);
+
+class TableReader
+{
+public:
+    TableReader(const JetFile &file, const std::string &tableName, MdbTableDef *table);
+
+    // Calls row(fields) for every live row, in stored order; the fields
+    // describe bytes of the page buffer. Returns the rows seen.
+    unsigned long forEachRow(const std::function<void(const std::vector<MdbField> &)> &row);
+    void run(RowSink &sink);
+    void decodeField(const MdbColumn &column, const MdbField &field, RawValue &value, std::string &text);
+    [[noreturn]] void damage(const std::string &detail) const { damaged(m_path, m_name, detail); }
+
+private:
+    std::vector<std::uint32_t> dataPages();
+    void decodeText(const unsigned char *bytes, std::size_t size, std::string &out);
+    void readLongValue(const unsigned char *field, std::size_t size, std::string &out);
+
+    const JetFile &m_file;
+    const std::string &m_path;
+    const std::string &m_name;
+    MdbHandle *m_mdb;
+    MdbTableDef *m_table;
+    bool m_jet3;
+    std::string m_longValue;
+};
+
+} // namespace tolvex::jet
