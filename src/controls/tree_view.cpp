@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStringList>
-#include <algorithm>
 
 #include "common/failure.h"
 #include "controls/image_list.h"
@@ -128,7 +127,7 @@ TreeNode TreeNodes::Item(const QString &key) const
 // TreeView
 
 TreeView::TreeView(const Twips &twips, QWidget *parent)
-    : QTreeWidget(parent), Nodes(*this), m_twips(twips)
+    : QTreeWidget(parent), TwipsGeometry(twips, *this), Nodes(*this)
 {
     setColumnCount(1);
     setHeaderHidden(true);
@@ -170,13 +169,3 @@ void TreeView::keyPressEvent(QKeyEvent *event)
     if (after != nullptr && after != before)
         Q_EMIT NodeClick(TreeNode(after));
 }
-
-int TreeView::Top() const { return m_twips.toTwipsY(y()); }
-int TreeView::Left() const { return m_twips.toTwipsX(x()); }
-int TreeView::Height() const { return m_twips.toTwipsY(height()); }
-int TreeView::Width() const { return m_twips.toTwipsX(width()); }
-
-void TreeView::setTop(int twips) { move(x(), m_twips.toPixelsY(twips)); }
-void TreeView::setLeft(int twips) { move(m_twips.toPixelsX(twips), y()); }
-void TreeView::setHeight(int twips) { resize(width(), std::max(0, m_twips.toPixelsY(twips))); }
-void TreeView::setWidth(int twips) { resize(std::max(0, m_twips.toPixelsX(twips)), height()); }
