@@ -62,6 +62,11 @@ void ListModel::clearHeaders()
     announceHeaders();
 }
 
+const QString &ListModel::text(int row, int column) const
+{
+    return cellText(m_items[size_t(itemAt(row))], column);
+}
+
 int ListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_shown;

@@ -75,6 +75,9 @@ public:
     // Column outside 0..ColumnCount-1 (or -1) restores the items' own order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    // The text shown in a cell, by row as the views order them.
+    const QString &text(int row, int column) const;
+
     int itemAt(int row) const { return m_order.empty() ? row : m_order[size_t(row)]; }
     int rowOf(int item) const { return m_rowOf.empty() ? item : m_rowOf[size_t(item)]; }
     int sortColumn() const { return m_sortColumn; }

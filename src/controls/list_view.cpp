@@ -1,10 +1,14 @@
 #include "controls/list_view.h"
 
+#include <QClipboard>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QListView>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStackedWidget>
@@ -13,6 +17,7 @@
 #include <algorithm>
 
 #include "common/failure.h"
+#include "controls/copy_format.h"
 #include "controls/image_list.h"
 #include "controls/list_model.h"
 
@@ -30,6 +35,12 @@ constexpr int MaxSmallItemWidth = 360;
 constexpr int LargeTopInset = 3;
 // Texts measured per sync at most; see measureNewTexts().
 constexpr int MeasureBudget = 256;
+
+bool isCopyKey(const QKeyEvent *event)
+{
+    return event->matches(QKeySequence::Copy)
+           || (event->key() == Qt::Key_C && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier);
+}
 
 } // namespace
 
@@ -134,10 +145,12 @@ ListView::ListView(const Twips &twips, QWidget *parent)
 
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_iconView),
                                     static_cast<QAbstractItemView *>(m_reportView)}) {
-        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        // Click, Shift/Ctrl+click, Ctrl+A and Shift+arrows select several.
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->setFocusPolicy(Qt::StrongFocus);
+        view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
         m_stack->addWidget(view);
     }
@@ -209,8 +222,83 @@ QAbstractItemView *ListView::currentView() const
     return m_iconView;
 }
 
+std::vector<int> ListView::selectedRows() const
+{
+    std::vector<char> chosen(size_t(m_model->rowCount()), 0);
+    for (const QItemSelectionRange &range : currentView()->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            chosen[size_t(row)] = 1;
+    std::vector<int> rows;
+    for (int row = 0; row < int(chosen.size()); ++row)
+        if (chosen[size_t(row)])
+            rows.push_back(row);
+    return rows;
+}
+
+std::vector<int> ListView::selectedItems() const
+{
+    std::vector<int> items = selectedRows();
+    for (int &row : items)
+        row = m_model->itemAt(row) + 1;
+    return items;
+}
+
+bool ListView::copySelection()
+{
+    const std::vector<int> rows = selectedRows();
+    if (rows.empty())
+        return false;
+    // The columns of the report view, titles first.
+    const int columns = std::clamp(ColumnHeaders.Count(), 1, int(ListModel::ColumnCount));
+    QStringList titles;
+    for (int column = 0; column < columns; ++column)
+        titles << m_model->headerData(column, Qt::Horizontal).toString();
+    std::vector<QStringList> cells;
+    cells.reserve(rows.size());
+    for (int row : rows) {
+        QStringList line;
+        line.reserve(columns);
+        for (int column = 0; column < columns; ++column)
+            line << m_model->text(row, column);
+        cells.push_back(std::move(line));
+    }
+    const CopyFormats formats = copyFormats(titles, cells);
+    auto *data = new QMimeData;
+    data->setText(formats.text);
+    data->setHtml(formats.html);
+    QGuiApplication::clipboard()->setMimeData(data);
+    return true;
+}
+
+bool ListView::viewKeyPress(QKeyEvent *event)
+{
+    if (isCopyKey(event)) {
+        copySelection();
+        return true;
+    }
+    return false;
+}
+
 bool ListView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_iconView || watched == m_reportView) {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride: {
+            // The copy keys belong to the list even if a shortcut elsewhere uses them.
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (isCopyKey(key)) {
+                key->accept();
+                return true;
+            }
+            break;
+        }
+        case QEvent::KeyPress:
+            return viewKeyPress(static_cast<QKeyEvent *>(event));
+        default:
+            break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::MouseButtonPress
         || (watched != m_iconView->viewport() && watched != m_reportView->viewport()))
         return QWidget::eventFilter(watched, event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <vector>
 
 #include "controls/list_items.h"
 #include "controls/twips.h"
@@ -8,6 +9,7 @@
 class ImageList;
 class ListItemDelegate;
 class QAbstractItemView;
+class QKeyEvent;
 class QListView;
 class QStackedWidget;
 class QTreeView;
@@ -44,6 +46,13 @@ public:
     // The view widget of the current mode (tests and accessibility).
     QAbstractItemView *currentView() const;
 
+    // Selected items (numbered from 1, as ListItems.Item) in the order shown.
+    std::vector<int> selectedItems() const;
+    // Puts the selected items on the clipboard as text and as an HTML table,
+    // with the column titles first; false, leaving the clipboard alone, when
+    // nothing is selected. Ctrl+C and the platform's copy keys do this.
+    bool copySelection();
+
 Q_SIGNALS:
     // button: 1 left, 2 right, 4 middle; shift: 1 Shift, 2 Ctrl, 4 Alt;
     // x, y in twips within the list.
@@ -62,6 +71,8 @@ private:
     void applyHeaders();        // report columns shown and sized per header
     bool measureNewTexts();     // true when the widest text changed
     void configureListView();   // item size, grid and flow of the list modes
+    std::vector<int> selectedRows() const;   // in the order shown
+    bool viewKeyPress(QKeyEvent *event);     // true when the list took the key
 
     QStackedWidget *m_stack;
     QListView *m_iconView;
