@@ -1,6 +1,7 @@
 #include "controls/list_view.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -40,6 +41,13 @@ bool isCopyKey(const QKeyEvent *event)
 {
     return event->matches(QKeySequence::Copy)
            || (event->key() == Qt::Key_C && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier);
+}
+
+bool isMenuKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    return (event->key() == Qt::Key_Menu && modifiers == Qt::NoModifier)
+           || (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
 }
 
 } // namespace
@@ -243,6 +251,18 @@ std::vector<int> ListView::selectedItems() const
     return items;
 }
 
+bool ListView::selectAndShow(int index)
+{
+    syncModel();
+    if (index < 1 || index > m_model->shownCount())
+        return false;
+    const QModelIndex at = m_model->index(m_model->rowOf(index - 1), 0);
+    QAbstractItemView *view = currentView();
+    view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->scrollTo(at);
+    return true;
+}
+
 bool ListView::copySelection()
 {
     const std::vector<int> rows = selectedRows();
@@ -270,10 +290,27 @@ bool ListView::copySelection()
     return true;
 }
 
+QPoint ListView::menuPoint()
+{
+    QAbstractItemView *view = currentView();
+    const QModelIndex current = view->currentIndex();
+    if (current.isValid()) {
+        view->scrollTo(current);
+        const QRect item = view->visualRect(current) & view->viewport()->rect();
+        if (!item.isEmpty())
+            return view->viewport()->mapToGlobal(item.center());
+    }
+    return mapToGlobal(QPoint(0, 0));
+}
+
 bool ListView::viewKeyPress(QKeyEvent *event)
 {
     if (isCopyKey(event)) {
         copySelection();
+        return true;
+    }
+    if (isMenuKey(event)) {
+        Q_EMIT MenuKey(menuPoint());
         return true;
     }
     return false;
@@ -284,9 +321,9 @@ bool ListView::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_iconView || watched == m_reportView) {
         switch (event->type()) {
         case QEvent::ShortcutOverride: {
-            // The copy keys belong to the list even if a shortcut elsewhere uses them.
+            // These keys belong to the list even if a shortcut elsewhere uses them.
             auto *key = static_cast<QKeyEvent *>(event);
-            if (isCopyKey(key)) {
+            if (isCopyKey(key) || isMenuKey(key)) {
                 key->accept();
                 return true;
             }
@@ -294,6 +331,10 @@ bool ListView::eventFilter(QObject *watched, QEvent *event)
         }
         case QEvent::KeyPress:
             return viewKeyPress(static_cast<QKeyEvent *>(event));
+        case QEvent::ContextMenu:
+            // The platform's own menu request from the keyboard follows the
+            // key press, which has already opened the menu.
+            return static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard;
         default:
             break;
         }

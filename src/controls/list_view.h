@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 #include <vector>
 
@@ -48,6 +49,9 @@ public:
 
     // Selected items (numbered from 1, as ListItems.Item) in the order shown.
     std::vector<int> selectedItems() const;
+    // Makes the item (numbered from 1) the current and only selected one and
+    // scrolls it into view; false when there is no such item.
+    bool selectAndShow(int index);
     // Puts the selected items on the clipboard as text and as an HTML table,
     // with the column titles first; false, leaving the clipboard alone, when
     // nothing is selected. Ctrl+C and the platform's copy keys do this.
@@ -57,6 +61,9 @@ Q_SIGNALS:
     // button: 1 left, 2 right, 4 middle; shift: 1 Shift, 2 Ctrl, 4 Alt;
     // x, y in twips within the list.
     void MouseDown(int button, int shift, float x, float y);
+    // The menu key or Shift+F10 over the list; `at` is the place for a popup
+    // (screen coordinates): the current item, or the list's top-left corner.
+    void MenuKey(QPoint at);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -73,6 +80,7 @@ private:
     void configureListView();   // item size, grid and flow of the list modes
     std::vector<int> selectedRows() const;   // in the order shown
     bool viewKeyPress(QKeyEvent *event);     // true when the list took the key
+    QPoint menuPoint();
 
     QStackedWidget *m_stack;
     QListView *m_iconView;

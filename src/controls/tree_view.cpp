@@ -137,7 +137,8 @@ TreeView::TreeView(const Twips &twips, QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
-        Q_EMIT Expand(TreeNode(item));
+        if (!m_quiet)
+            Q_EMIT Expand(TreeNode(item));
     });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
         Q_EMIT Collapse(TreeNode(item));
@@ -168,4 +169,18 @@ void TreeView::keyPressEvent(QKeyEvent *event)
     QTreeWidgetItem *after = currentItem();
     if (after != nullptr && after != before)
         Q_EMIT NodeClick(TreeNode(after));
+}
+
+TreeNode TreeView::selectAndShow(const QString &key)
+{
+    const TreeNode node = Nodes.Item(key);
+    if (node.isNull())
+        return node;
+    m_quiet = true;
+    for (QTreeWidgetItem *parent = node.item()->parent(); parent != nullptr; parent = parent->parent())
+        parent->setExpanded(true);
+    m_quiet = false;
+    setCurrentItem(node.item());
+    scrollToItem(node.item());
+    return node;
 }

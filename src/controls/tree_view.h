@@ -73,6 +73,11 @@ public:
 
     bool Visible() const { return !isHidden(); }
 
+    // Makes the node with `key` the current one, its ancestors expanded and
+    // the node scrolled into view, without raising any event; a null node
+    // when no node has that key.
+    TreeNode selectAndShow(const QString &key);
+
 Q_SIGNALS:
     void NodeClick(TreeNode node);
     void Expand(TreeNode node);
@@ -84,4 +89,5 @@ protected:
 
 private:
     const ImageList *m_images = nullptr;
+    bool m_quiet = false;   // expansions raise no Expand event
 };

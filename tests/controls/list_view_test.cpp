@@ -543,6 +543,67 @@ TEST_F(ListInput, CopyWithNothingSelectedLeavesTheClipboardAlone)
     EXPECT_EQ(clipboardText(), QStringLiteral("antes"));
 }
 
+TEST_F(ListInput, MenuKeysAskForTheMenuAtTheCurrentItem)
+{
+    QSignalSpy menu(list, &ListView::MenuKey);
+    view()->selectionModel()->clearCurrentIndex();
+    key(Qt::Key_Menu);   // no current item: the list's corner
+    ASSERT_EQ(menu.count(), 1);
+    EXPECT_EQ(menu.at(0).at(0).toPoint(), list->mapToGlobal(QPoint(0, 0)));
+
+    for (const auto &m : Modes) {
+        SCOPED_TRACE(m.mode);
+        list->setView(m.mode);
+        click(4);
+        menu.clear();
+        key(Qt::Key_Menu);
+        key(Qt::Key_F10, Qt::ShiftModifier);
+        key(Qt::Key_F10);                               // not these
+        key(Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier);
+        key(Qt::Key_Menu, Qt::AltModifier);
+        const QPoint item = view()->viewport()->mapToGlobal(view()->visualRect(model()->index(4, 0)).center());
+        ASSERT_EQ(menu.count(), 2);
+        EXPECT_EQ(menu.at(0).at(0).toPoint(), item);
+        EXPECT_EQ(menu.at(1).at(0).toPoint(), item);
+    }
+}
+
+TEST_F(ListViewTest, SelectAndShowScrollsToTheItemWhereverItIsShown)
+{
+    fill(300);
+    addProgramHeaders();
+    list->resize(300, 150);
+    window.show();
+    list->setVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QAbstractItemView *view = list->currentView();
+    const auto shownRect = [&](int item) {
+        const QModelIndex index = view->currentIndex();
+        EXPECT_EQ(index.data().toString(), list->ListItems.Item(item).Text());
+        return view->visualRect(index);
+    };
+
+    view->selectionModel()->select(model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_TRUE(list->selectAndShow(250));
+    EXPECT_EQ(list->selectedItems(), std::vector<int>{250}) << "the only one selected";
+    EXPECT_TRUE(view->viewport()->rect().contains(shownRect(250)));
+
+    // Sorted down, item 1 is shown last.
+    qobject_cast<QTreeView *>(view)->header()->setSortIndicator(0, Qt::DescendingOrder);
+    ASSERT_TRUE(list->selectAndShow(1));
+    EXPECT_EQ(view->currentIndex().row(), 299);
+    EXPECT_TRUE(view->viewport()->rect().contains(shownRect(1)));
+
+    list->setView(ListView::lvwSmallIcon);
+    view = list->currentView();
+    ASSERT_TRUE(list->selectAndShow(150));
+    EXPECT_TRUE(view->viewport()->rect().intersects(shownRect(150)));
+
+    for (int outside : {0, 301, -1})
+        EXPECT_FALSE(list->selectAndShow(outside)) << outside;
+    EXPECT_EQ(list->selectedItems(), std::vector<int>{150});
+}
+
 // Bounding box of the pixels that are not the white ground.
 QRect drawnArea(const QImage &image)
 {
