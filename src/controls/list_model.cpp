@@ -6,16 +6,15 @@
 #include <numeric>
 
 #include "controls/image_list.h"
-#include "controls/list_view.h"
 
 namespace {
 
 Qt::Alignment alignmentOf(int columnAlignment)
 {
     switch (columnAlignment) {
-    case ColumnHeaderCollection::lvwColumnRight:
+    case ColumnHeaderData::Right:
         return Qt::AlignRight | Qt::AlignVCenter;
-    case ColumnHeaderCollection::lvwColumnCenter:
+    case ColumnHeaderData::Center:
         return Qt::AlignHCenter | Qt::AlignVCenter;
     default:
         return Qt::AlignLeft | Qt::AlignVCenter;
@@ -29,10 +28,43 @@ const QString &cellText(const ListItemData &item, int column)
 
 } // namespace
 
-ListModel::ListModel(const std::vector<ListItemData> &items, const std::vector<ColumnHeaderData> &headers,
-                     QObject *parent)
-    : QAbstractTableModel(parent), m_items(items), m_headers(headers)
+ListModel::ListModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void ListModel::appendItem(const QString &text)
 {
+    ListItemData item;
+    item.text = text;
+    m_items.push_back(std::move(item));
+    if (m_items.size() == size_t(m_shown) + 1)
+        Q_EMIT itemsPending();
+}
+
+void ListModel::clearItems()
+{
+    beginResetModel();
+    m_shown = 0;
+    m_order.clear();
+    m_rowOf.clear();
+    m_items.clear();
+    endResetModel();
+    Q_EMIT itemsCleared();
+}
+
+void ListModel::appendHeader(const ColumnHeaderData &header)
+{
+    m_headers.push_back(header);
+    announceHeaders();
+}
+
+void ListModel::clearHeaders()
+{
+    m_headers.clear();
+    announceHeaders();
+}
+
+const QString &ListModel::text(int row, int column) const
+{
+    return cellText(m_items[size_t(itemAt(row))], column);
 }
 
 int ListModel::rowCount(const QModelIndex &parent) const
@@ -60,16 +92,15 @@ QVariant ListModel::data(const QModelIndex &index, int role) const
     case Qt::DecorationRole: {
         if (column != 0)
             return {};
-        const bool large = m_mode == ListView::lvwIcon;
-        const ImageList *images = large ? m_large : m_small;
-        const int picture = large ? item.icon : item.smallIcon;
+        const ImageList *images = m_largePictures ? m_large : m_small;
+        const int picture = m_largePictures ? item.icon : item.smallIcon;
         if (images == nullptr || picture < 1 || picture > images->Count())
             return {};
         return images->icon(picture);
     }
     case Qt::TextAlignmentRole:
         // The list modes lay the text out themselves.
-        if (column == 0 && m_mode != ListView::lvwReport)
+        if (column == 0 && !m_alignFirstColumn)
             return {};
         if (size_t(column) < m_headers.size())
             return QVariant::fromValue(alignmentOf(m_headers[size_t(column)].alignment));
@@ -176,15 +207,6 @@ void ListModel::showAppended()
     endInsertRows();
 }
 
-void ListModel::clear()
-{
-    beginResetModel();
-    m_shown = 0;
-    m_order.clear();
-    m_rowOf.clear();
-    endResetModel();
-}
-
 void ListModel::itemChanged(int index)
 {
     if (index < 0 || index >= m_shown)
@@ -193,20 +215,19 @@ void ListModel::itemChanged(int index)
     Q_EMIT dataChanged(this->index(row, 0), this->index(row, ColumnCount - 1));
 }
 
-void ListModel::headersChanged()
+void ListModel::announceHeaders()
 {
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
     if (m_shown > 0)
         Q_EMIT dataChanged(index(0, 0), index(m_shown - 1, ColumnCount - 1), {Qt::TextAlignmentRole});
 }
 
-void ListModel::setViewMode(int mode)
+void ListModel::setLook(bool largePictures, bool alignFirstColumn)
 {
-    if (mode == m_mode)
-        return;
-    const bool pictures = (mode == ListView::lvwIcon) != (m_mode == ListView::lvwIcon);
-    const bool alignment = (mode == ListView::lvwReport) != (m_mode == ListView::lvwReport);
-    m_mode = mode;
+    const bool pictures = largePictures != m_largePictures;
+    const bool alignment = alignFirstColumn != m_alignFirstColumn;
+    m_largePictures = largePictures;
+    m_alignFirstColumn = alignFirstColumn;
     if (m_shown == 0)
         return;
     // Only announce what really differs: a change over every row makes the
@@ -219,7 +240,7 @@ void ListModel::setViewMode(int mode)
         if (differ)
             roles.append(Qt::DecorationRole);
     }
-    if (alignment && !m_headers.empty() && m_headers.front().alignment != ColumnHeaderCollection::lvwColumnLeft)
+    if (alignment && !m_headers.empty() && m_headers.front().alignment != ColumnHeaderData::Left)
         roles.append(Qt::TextAlignmentRole);
     if (!roles.isEmpty())
         Q_EMIT dataChanged(index(0, 0), index(m_shown - 1, 0), roles);

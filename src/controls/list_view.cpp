@@ -1,10 +1,15 @@
 #include "controls/list_view.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QListView>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStackedWidget>
@@ -13,6 +18,7 @@
 #include <algorithm>
 
 #include "controls/control_errors.h"
+#include "controls/copy_format.h"
 #include "controls/image_list.h"
 #include "controls/list_model.h"
 
@@ -25,6 +31,19 @@ constexpr int MaxSmallItemWidth = 360;
 constexpr int LargeTopInset = 3;
 // Texts measured per sync at most; see measureNewTexts().
 constexpr int MeasureBudget = 256;
+
+bool isCopyKey(const QKeyEvent *event)
+{
+    return event->matches(QKeySequence::Copy)
+           || (event->key() == Qt::Key_C && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier);
+}
+
+bool isMenuKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    return (event->key() == Qt::Key_Menu && modifiers == Qt::NoModifier)
+           || (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+}
 
 } // namespace
 
@@ -77,129 +96,14 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// ListItem
-
-ListItemData &ListItem::data() const
-{
-    if (m_index < 0 || size_t(m_index) >= m_view.m_items.size())
-        throwOutOfRange();   // the item went with ListItems.Clear
-    return m_view.m_items[size_t(m_index)];
-}
-
-QString ListItem::Text() const
-{
-    return data().text;
-}
-
-QString ListItem::ToolTipText() const
-{
-    return data().toolTip;
-}
-
-void ListItem::setToolTipText(const QString &text)
-{
-    data().toolTip = text;
-    m_view.itemChanged(m_index);
-}
-
-QString ListItem::SubItems(int i) const
-{
-    if (i < 1 || i > 9)
-        throwInvalidValue();
-    return data().subItems[size_t(i - 1)];
-}
-
-void ListItem::setSubItems(int i, const QString &text)
-{
-    if (i < 1 || i > 9)
-        throwInvalidValue();
-    data().subItems[size_t(i - 1)] = text;
-    m_view.itemChanged(m_index);
-}
-
-int ListItem::Icon() const
-{
-    return data().icon;
-}
-
-int ListItem::SmallIcon() const
-{
-    return data().smallIcon;
-}
-
-void ListItem::setIcon(int picture)
-{
-    data().icon = picture;
-    m_view.itemChanged(m_index);
-}
-
-void ListItem::setSmallIcon(int picture)
-{
-    data().smallIcon = picture;
-    m_view.itemChanged(m_index);
-}
-
-// ---------------------------------------------------------------------------
-// ListItemCollection
-
-int ListItemCollection::Count() const
-{
-    return int(m_view.m_items.size());
-}
-
-void ListItemCollection::Clear()
-{
-    m_view.clearItems();
-}
-
-ListItem ListItemCollection::Add(const QString &text)
-{
-    ListItemData item;
-    item.text = text;
-    m_view.m_items.push_back(std::move(item));
-    if (!m_view.isHidden())
-        m_view.postSync();
-    return ListItem(m_view, Count() - 1);
-}
-
-ListItem ListItemCollection::Item(int index) const
-{
-    if (index < 1 || index > Count())
-        throwOutOfRange();
-    return ListItem(m_view, index - 1);
-}
-
-// ---------------------------------------------------------------------------
-// ColumnHeaderCollection
-
-int ColumnHeaderCollection::Count() const
-{
-    return int(m_view.m_headers.size());
-}
-
-void ColumnHeaderCollection::Clear()
-{
-    m_view.m_headers.clear();
-    m_view.headersChanged();
-}
-
-void ColumnHeaderCollection::Add(const QString &text, int widthTwips, int alignment)
-{
-    if (alignment < lvwColumnLeft || alignment > lvwColumnCenter)
-        throwInvalidValue();
-    m_view.m_headers.push_back({text, widthTwips, alignment});
-    m_view.headersChanged();
-}
-
-// ---------------------------------------------------------------------------
 // ListView
 
 ListView::ListView(const Twips &twips, QWidget *parent)
     : QWidget(parent),
-      ListItems(*this),
-      ColumnHeaders(*this),
-      m_twips(twips),
-      m_model(new ListModel(m_items, m_headers, this)),
+      TwipsGeometry(twips, *this),
+      m_model(new ListModel(this)),
+      ListItems(*m_model),
+      ColumnHeaders(*m_model),
       m_stack(new QStackedWidget(this)),
       m_iconView(new QListView),
       m_reportView(new QTreeView),
@@ -244,18 +148,27 @@ ListView::ListView(const Twips &twips, QWidget *parent)
 
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_iconView),
                                     static_cast<QAbstractItemView *>(m_reportView)}) {
-        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        // Click, Shift/Ctrl+click, Ctrl+A and Shift+arrows select several.
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->setFocusPolicy(Qt::StrongFocus);
+        view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
         m_stack->addWidget(view);
     }
-    m_model->setViewMode(m_view);
+    m_model->setLook(m_view == lvwIcon, m_view == lvwReport);
     m_stack->setCurrentWidget(currentView());
     setFocusProxy(currentView());
     configureListView();
-    headersChanged();
+    applyHeaders();
+
+    connect(m_model, &ListModel::itemsPending, this, [this] {
+        if (!isHidden())
+            postSync();
+    });
+    connect(m_model, &ListModel::itemsCleared, this, &ListView::forgetMeasures);
+    connect(m_model, &ListModel::headerDataChanged, this, &ListView::applyHeaders);
 }
 
 ListView::~ListView() = default;
@@ -281,7 +194,7 @@ void ListView::setView(int mode)
         return;
     const bool hadFocus = currentView()->hasFocus();
     m_view = mode;
-    m_model->setViewMode(mode);
+    m_model->setLook(mode == lvwIcon, mode == lvwReport);
     if (mode != lvwReport)
         configureListView();
     m_stack->setCurrentWidget(currentView());
@@ -305,48 +218,6 @@ void ListView::Refresh()
     currentView()->viewport()->update();
 }
 
-int ListView::Top() const
-{
-    return m_twips.toTwipsY(y());
-}
-
-int ListView::Left() const
-{
-    return m_twips.toTwipsX(x());
-}
-
-int ListView::Height() const
-{
-    return m_twips.toTwipsY(height());
-}
-
-int ListView::Width() const
-{
-    return m_twips.toTwipsX(width());
-}
-
-void ListView::setTop(int twips)
-{
-    move(x(), m_twips.toPixelsY(twips));
-}
-
-void ListView::setLeft(int twips)
-{
-    move(m_twips.toPixelsX(twips), y());
-}
-
-void ListView::setHeight(int twips)
-{
-    resize(width(), m_twips.toPixelsY(std::max(0, twips)));
-}
-
-void ListView::setWidth(int twips)
-{
-    // A window narrower than the tree asks for a negative width: the list
-    // then simply takes no room.
-    resize(m_twips.toPixelsX(std::max(0, twips)), height());
-}
-
 QAbstractItemView *ListView::currentView() const
 {
     if (m_view == lvwReport)
@@ -354,8 +225,116 @@ QAbstractItemView *ListView::currentView() const
     return m_iconView;
 }
 
+std::vector<int> ListView::selectedRows() const
+{
+    std::vector<char> chosen(size_t(m_model->rowCount()), 0);
+    for (const QItemSelectionRange &range : currentView()->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            chosen[size_t(row)] = 1;
+    std::vector<int> rows;
+    for (int row = 0; row < int(chosen.size()); ++row)
+        if (chosen[size_t(row)])
+            rows.push_back(row);
+    return rows;
+}
+
+std::vector<int> ListView::selectedItems() const
+{
+    std::vector<int> items = selectedRows();
+    for (int &row : items)
+        row = m_model->itemAt(row) + 1;
+    return items;
+}
+
+bool ListView::selectAndShow(int index)
+{
+    syncModel();
+    if (index < 1 || index > m_model->shownCount())
+        return false;
+    const QModelIndex at = m_model->index(m_model->rowOf(index - 1), 0);
+    QAbstractItemView *view = currentView();
+    view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->scrollTo(at);
+    return true;
+}
+
+bool ListView::copySelection()
+{
+    const std::vector<int> rows = selectedRows();
+    if (rows.empty())
+        return false;
+    // The columns of the report view, titles first.
+    const int columns = std::clamp(ColumnHeaders.Count(), 1, int(ListModel::ColumnCount));
+    QStringList titles;
+    for (int column = 0; column < columns; ++column)
+        titles << m_model->headerData(column, Qt::Horizontal).toString();
+    std::vector<QStringList> cells;
+    cells.reserve(rows.size());
+    for (int row : rows) {
+        QStringList line;
+        line.reserve(columns);
+        for (int column = 0; column < columns; ++column)
+            line << m_model->text(row, column);
+        cells.push_back(std::move(line));
+    }
+    const CopyFormats formats = copyFormats(titles, cells);
+    auto *data = new QMimeData;
+    data->setText(formats.text);
+    data->setHtml(formats.html);
+    QGuiApplication::clipboard()->setMimeData(data);
+    return true;
+}
+
+QPoint ListView::menuPoint()
+{
+    QAbstractItemView *view = currentView();
+    const QModelIndex current = view->currentIndex();
+    if (current.isValid()) {
+        view->scrollTo(current);
+        const QRect item = view->visualRect(current) & view->viewport()->rect();
+        if (!item.isEmpty())
+            return view->viewport()->mapToGlobal(item.center());
+    }
+    return mapToGlobal(QPoint(0, 0));
+}
+
+bool ListView::viewKeyPress(QKeyEvent *event)
+{
+    if (isCopyKey(event)) {
+        copySelection();
+        return true;
+    }
+    if (isMenuKey(event)) {
+        Q_EMIT MenuKey(menuPoint());
+        return true;
+    }
+    return false;
+}
+
 bool ListView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_iconView || watched == m_reportView) {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride: {
+            // These keys belong to the list even if a shortcut elsewhere uses them.
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (isCopyKey(key) || isMenuKey(key)) {
+                key->accept();
+                return true;
+            }
+            break;
+        }
+        case QEvent::KeyPress:
+            return viewKeyPress(static_cast<QKeyEvent *>(event));
+        case QEvent::ContextMenu:
+            // The platform's own menu request from the keyboard follows the
+            // key press, which has already opened the menu.
+            return static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard;
+        default:
+            break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::MouseButtonPress
         || (watched != m_iconView->viewport() && watched != m_reportView->viewport()))
         return QWidget::eventFilter(watched, event);
@@ -382,7 +361,7 @@ bool ListView::eventFilter(QObject *watched, QEvent *event)
 
     const QPointer<ListView> self(this);
     const QAbstractItemView *before = currentView();
-    Q_EMIT MouseDown(button, shift, float(m_twips.toTwipsX(at.x())), float(m_twips.toTwipsY(at.y())));
+    Q_EMIT MouseDown(button, shift, float(twips().toTwipsX(at.x())), float(twips().toTwipsY(at.y())));
     // A handler may switch the view mode (the view menu does) or close the
     // list; the press then belongs to a view the user no longer sees.
     return self.isNull() || currentView() != before;
@@ -405,9 +384,7 @@ void ListView::resizeEvent(QResizeEvent *event)
 void ListView::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange) {
-        m_textWidth = 0;
-        m_longestText = 0;
-        m_measured = 0;
+        forgetMeasures();
         measureNewTexts();
         configureListView();
     }
@@ -417,7 +394,7 @@ void ListView::changeEvent(QEvent *event)
 void ListView::syncModel()
 {
     m_syncPosted = false;
-    if (m_model->shownCount() == int(m_items.size()))
+    if (m_model->shownCount() == m_model->itemCount())
         return;
     const bool wider = measureNewTexts();
     m_model->showAppended();
@@ -433,30 +410,23 @@ void ListView::postSync()
     QMetaObject::invokeMethod(this, [this] { syncModel(); }, Qt::QueuedConnection);
 }
 
-void ListView::clearItems()
+void ListView::forgetMeasures()
 {
-    m_model->clear();
-    m_items.clear();
     m_textWidth = 0;
     m_longestText = 0;
     m_measured = 0;
 }
 
-void ListView::itemChanged(int index)
+void ListView::applyHeaders()
 {
-    m_model->itemChanged(index);
-}
-
-void ListView::headersChanged()
-{
-    m_model->headersChanged();
+    const std::vector<ColumnHeaderData> &headers = m_model->headers();
     QHeaderView *header = m_reportView->header();
-    const int count = int(m_headers.size());
+    const int count = int(headers.size());
     for (int column = 0; column < ListModel::ColumnCount; ++column) {
         // The first column always shows: it holds the items' texts.
         header->setSectionHidden(column, column >= std::max(1, count));
         if (column < count)
-            header->resizeSection(column, std::max(0, m_twips.toPixelsX(m_headers[size_t(column)].widthTwips)));
+            header->resizeSection(column, std::max(0, twips().toPixelsX(headers[size_t(column)].widthTwips)));
     }
 }
 
@@ -467,13 +437,13 @@ void ListView::headersChanged()
 // wider, and the item size has a cap anyway.
 bool ListView::measureNewTexts()
 {
-    const int count = int(m_items.size());
+    const int count = m_model->itemCount();
     if (m_measured >= count)
         return false;
     int longest = m_longestText;
     int longestAt = -1;   // a new longest text, always measured
     for (int i = m_measured; i < count; ++i) {
-        const int length = int(m_items[size_t(i)].text.size());
+        const int length = int(m_model->item(i).text.size());
         if (length > longest) {
             longest = length;
             longestAt = i;
@@ -482,11 +452,11 @@ bool ListView::measureNewTexts()
     const QFontMetrics metrics(m_iconView->font());
     int widest = m_textWidth;
     if (longestAt >= 0)
-        widest = std::max(widest, metrics.horizontalAdvance(m_items[size_t(longestAt)].text));
+        widest = std::max(widest, metrics.horizontalAdvance(m_model->item(longestAt).text));
     const int threshold = longest - longest / 4;
     int budget = MeasureBudget;
     for (int i = m_measured; i < count && budget > 0; ++i) {
-        const QString &text = m_items[size_t(i)].text;
+        const QString &text = m_model->item(i).text;
         if (int(text.size()) >= threshold) {
             widest = std::max(widest, metrics.horizontalAdvance(text));
             --budget;

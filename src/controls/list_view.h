@@ -1,91 +1,30 @@
 #pragma once
 
-#include <QString>
+#include <QPoint>
 #include <QWidget>
-#include <array>
 #include <vector>
 
+#include "controls/list_items.h"
 #include "controls/twips.h"
 
 class ImageList;
-class ListView;
-class ListModel;
 class ListItemDelegate;
 class QAbstractItemView;
+class QKeyEvent;
 class QListView;
 class QStackedWidget;
 class QTreeView;
 
-// One item of a ListView: its text, tooltip, sub-items 1..9 and pictures.
-struct ListItemData
-{
-    QString text;
-    QString toolTip;
-    std::array<QString, 9> subItems;
-    int icon = 0;
-    int smallIcon = 0;
-};
-
-// Handle to an item, returned by ListItems.Add.
-class ListItem
-{
-public:
-    ListItem(ListView &view, int index) : m_view(view), m_index(index) {}
-
-    QString Text() const;
-    QString ToolTipText() const;
-    void setToolTipText(const QString &text);
-    // i from 1 to 9; others throw errors::InvalidPropertyValue.
-    QString SubItems(int i) const;
-    void setSubItems(int i, const QString &text);
-    int Icon() const;
-    int SmallIcon() const;
-    void setIcon(int picture);
-    void setSmallIcon(int picture);
-
-private:
-    ListItemData &data() const;
-    ListView &m_view;
-    int m_index;
-};
-
-class ListItemCollection
-{
-public:
-    explicit ListItemCollection(ListView &view) : m_view(view) {}
-    int Count() const;
-    void Clear();
-    ListItem Add(const QString &text);       // no key
-    ListItem Item(int index) const;          // from 1; throws when outside
-private:
-    ListView &m_view;
-};
-
-struct ColumnHeaderData
-{
-    QString text;
-    int widthTwips;
-    int alignment;   // 0 left, 1 right, 2 centre
-};
-
-class ColumnHeaderCollection
-{
-public:
-    enum Alignment { lvwColumnLeft = 0, lvwColumnRight = 1, lvwColumnCenter = 2 };
-    explicit ColumnHeaderCollection(ListView &view) : m_view(view) {}
-    int Count() const;
-    void Clear();
-    void Add(const QString &text, int widthTwips, int alignment = lvwColumnLeft);
-private:
-    ListView &m_view;
-};
-
-// List view over a flat list of items with four view modes. Items are kept
-// in plain values; views see them through one model, refreshed only when the
-// list is shown or refreshed, so filling a hidden list costs no repaint.
-class ListView : public QWidget
+// List view over a flat list of items with four view modes. The items live
+// in one model that every view mode shows; the views catch up with new items
+// only when the list is shown or refreshed, so filling a hidden list costs no
+// repaint.
+class ListView : public QWidget, public TwipsGeometry
 {
     Q_OBJECT
+    // First: the collections below are views over it.
+    ListModel *m_model;
+
 public:
     enum ViewMode { lvwIcon = 0, lvwSmallIcon = 1, lvwList = 2, lvwReport = 3 };
 
@@ -105,22 +44,26 @@ public:
     void setVisible(bool visible) override;
     void Refresh();
 
-    int Top() const;
-    int Left() const;
-    int Height() const;
-    int Width() const;
-    void setTop(int twips);
-    void setLeft(int twips);
-    void setHeight(int twips);
-    void setWidth(int twips);   // a negative width gives 0
-
     // The view widget of the current mode (tests and accessibility).
     QAbstractItemView *currentView() const;
+
+    // Selected items (numbered from 1, as ListItems.Item) in the order shown.
+    std::vector<int> selectedItems() const;
+    // Makes the item (numbered from 1) the current and only selected one and
+    // scrolls it into view; false when there is no such item.
+    bool selectAndShow(int index);
+    // Puts the selected items on the clipboard as text and as an HTML table,
+    // with the column titles first; false, leaving the clipboard alone, when
+    // nothing is selected. Ctrl+C and the platform's copy keys do this.
+    bool copySelection();
 
 Q_SIGNALS:
     // button: 1 left, 2 right, 4 middle; shift: 1 Shift, 2 Ctrl, 4 Alt;
     // x, y in twips within the list.
     void MouseDown(int button, int shift, float x, float y);
+    // The menu key or Shift+F10 over the list; `at` is the place for a popup
+    // (screen coordinates): the current item, or the list's top-left corner.
+    void MenuKey(QPoint at);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -129,21 +72,16 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    friend class ListItem;
-    friend class ListItemCollection;
-    friend class ColumnHeaderCollection;
     void syncModel();           // pushes pending items to the views
     void postSync();            // syncs once control returns to the event loop
-    void clearItems();
-    void itemChanged(int index);
-    void headersChanged();
+    void forgetMeasures();      // the items went: measure from scratch
+    void applyHeaders();        // report columns shown and sized per header
     bool measureNewTexts();     // true when the widest text changed
     void configureListView();   // item size, grid and flow of the list modes
+    std::vector<int> selectedRows() const;   // in the order shown
+    bool viewKeyPress(QKeyEvent *event);     // true when the list took the key
+    QPoint menuPoint();
 
-    const Twips &m_twips;
-    std::vector<ListItemData> m_items;
-    std::vector<ColumnHeaderData> m_headers;
-    ListModel *m_model;
     QStackedWidget *m_stack;
     QListView *m_iconView;
     QTreeView *m_reportView;

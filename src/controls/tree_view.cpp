@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStringList>
-#include <algorithm>
 
 #include "controls/control_errors.h"
 #include "controls/image_list.h"
@@ -123,7 +122,7 @@ TreeNode TreeNodes::Item(const QString &key) const
 // TreeView
 
 TreeView::TreeView(const Twips &twips, QWidget *parent)
-    : QTreeWidget(parent), Nodes(*this), m_twips(twips)
+    : QTreeWidget(parent), TwipsGeometry(twips, *this), Nodes(*this)
 {
     setColumnCount(1);
     setHeaderHidden(true);
@@ -133,7 +132,8 @@ TreeView::TreeView(const Twips &twips, QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
-        Q_EMIT Expand(TreeNode(item));
+        if (!m_quiet)
+            Q_EMIT Expand(TreeNode(item));
     });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
         Q_EMIT Collapse(TreeNode(item));
@@ -166,12 +166,16 @@ void TreeView::keyPressEvent(QKeyEvent *event)
         Q_EMIT NodeClick(TreeNode(after));
 }
 
-int TreeView::Top() const { return m_twips.toTwipsY(y()); }
-int TreeView::Left() const { return m_twips.toTwipsX(x()); }
-int TreeView::Height() const { return m_twips.toTwipsY(height()); }
-int TreeView::Width() const { return m_twips.toTwipsX(width()); }
-
-void TreeView::setTop(int twips) { move(x(), m_twips.toPixelsY(twips)); }
-void TreeView::setLeft(int twips) { move(m_twips.toPixelsX(twips), y()); }
-void TreeView::setHeight(int twips) { resize(width(), std::max(0, m_twips.toPixelsY(twips))); }
-void TreeView::setWidth(int twips) { resize(std::max(0, m_twips.toPixelsX(twips)), height()); }
+TreeNode TreeView::selectAndShow(const QString &key)
+{
+    const TreeNode node = Nodes.Item(key);
+    if (node.isNull())
+        return node;
+    m_quiet = true;
+    for (QTreeWidgetItem *parent = node.item()->parent(); parent != nullptr; parent = parent->parent())
+        parent->setExpanded(true);
+    m_quiet = false;
+    setCurrentItem(node.item());
+    scrollToItem(node.item());
+    return node;
+}

@@ -60,7 +60,7 @@ private:
 // Tree view: databases and their tables. NodeClick is raised when the user
 // clicks a node (also the current one) or moves to one with the keyboard;
 // Expand and Collapse when a node opens or closes.
-class TreeView : public QTreeWidget
+class TreeView : public QTreeWidget, public TwipsGeometry
 {
     Q_OBJECT
 public:
@@ -72,14 +72,11 @@ public:
     const ImageList *imageList() const { return m_images; }
 
     bool Visible() const { return !isHidden(); }
-    int Top() const;
-    int Left() const;
-    int Height() const;
-    int Width() const;
-    void setTop(int twips);
-    void setLeft(int twips);
-    void setHeight(int twips);
-    void setWidth(int twips);
+
+    // Makes the node with `key` the current one, its ancestors expanded and
+    // the node scrolled into view, without raising any event; a null node
+    // when no node has that key.
+    TreeNode selectAndShow(const QString &key);
 
 Q_SIGNALS:
     void NodeClick(TreeNode node);
@@ -91,6 +88,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    const Twips &m_twips;
     const ImageList *m_images = nullptr;
+    bool m_quiet = false;   // expansions raise no Expand event
 };

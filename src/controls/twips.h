@@ -3,6 +3,7 @@
 #include <cmath>
 
 class Host;
+class QWidget;
 
 // Converts between twips (1/1440 inch) and device-independent pixels.
 class Twips
@@ -19,4 +20,30 @@ public:
 private:
     double m_x;
     double m_y;
+};
+
+// Position and size in twips of a control within its window, for controls
+// that mix it in beside their widget class.
+class TwipsGeometry
+{
+public:
+    TwipsGeometry(const Twips &twips, QWidget &widget) : m_twips(twips), m_widget(widget) {}
+
+    int Top() const;
+    int Left() const;
+    int Height() const;
+    int Width() const;
+    void setTop(int twips);
+    void setLeft(int twips);
+    // A negative height or width gives 0: a window narrower than the tree
+    // asks the list for a negative width, and the list then takes no room.
+    void setHeight(int twips);
+    void setWidth(int twips);
+
+protected:
+    const Twips &twips() const { return m_twips; }
+
+private:
+    const Twips &m_twips;
+    QWidget &m_widget;
 };

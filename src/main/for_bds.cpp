@@ -66,6 +66,7 @@ void ForBds::buildControls()
     connect(Tw1, &TreeView::Expand, this, &ForBds::Tw1_Expand);
     connect(Tw1, &TreeView::Collapse, this, &ForBds::Tw1_Collapse);
     connect(Lw1, &ListView::MouseDown, this, &ForBds::Lw1_MouseDown);
+    connect(Lw1, &ListView::MenuKey, this, &ForBds::Lw1_MenuKey);
     connect(MnuVis, &MenuArray::Click, this, &ForBds::MnuVis_Click);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <optional>
 
@@ -58,6 +59,8 @@ public:
     void Tw1_Expand(const TreeNode &node);
     void Tw1_Collapse(const TreeNode &node);
     void Lw1_MouseDown(int button, int shift, float x, float y);
+    // The view menu from the keyboard, at `at` (screen coordinates).
+    void Lw1_MenuKey(QPoint at);
     void MnuVis_Click(int index);
 
     // Routines.

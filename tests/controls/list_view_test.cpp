@@ -1,7 +1,10 @@
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QListView>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -345,7 +348,7 @@ TEST_F(ListViewTest, ViewModesSwitchTheShownView)
     EXPECT_EQ(stack->currentWidget(), list->currentView());
     ASSERT_NE(qobject_cast<QTreeView *>(list->currentView()), nullptr);
     EXPECT_EQ(list->currentView()->selectionModel()->selectedRows().value(0).row(), 5);
-    EXPECT_EQ(list->currentView()->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(list->currentView()->selectionMode(), QAbstractItemView::ExtendedSelection);
 }
 
 TEST_F(ListViewTest, MouseDownReportsButtonShiftAndTwips)
@@ -393,6 +396,212 @@ TEST_F(ListViewTest, GeometryInTwipsAndANegativeWidth)
     EXPECT_EQ(failureOf([&] { list->setWidth(-600); }), 0);
     EXPECT_EQ(list->Width(), 0);
     EXPECT_EQ(list->Height(), 1245);
+}
+
+// The list as the user meets it: shown, with items named so that type-ahead
+// and the order shown can be told apart.
+class ListInput : public ListViewTest
+{
+protected:
+    void SetUp() override
+    {
+        addProgramHeaders();
+        for (const char *name : {"NIF", "alta", "BAJA", "CODIGO", "DIRECCION", "email", "FAX", "GRUPO",
+                                 "HORA", "IBAN"}) {
+            ListItem item = list->ListItems.Add(QString::fromLatin1(name));
+            item.setSubItems(1, QStringLiteral("Descripción de ") + QString::fromLatin1(name));
+            item.setSubItems(9, QString::number(list->ListItems.Count()));
+        }
+        window.show();
+        list->setVisible(true);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QAbstractItemView *view() const { return list->currentView(); }
+    void click(int row, Qt::KeyboardModifiers modifiers = {})
+    {
+        const QPoint at = view()->visualRect(model()->index(row, 0)).center();
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, modifiers, at);
+    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(view(), key, modifiers); }
+    int currentRow() const { return view()->currentIndex().row(); }
+    // Types a new search (an empty one ends the last, as a pause would).
+    void typeAhead(const QString &text)
+    {
+        view()->keyboardSearch(QString());
+        QTest::keyClicks(view(), text);
+    }
+    void clickHeader(int column)
+    {
+        QHeaderView *header = qobject_cast<QTreeView *>(view())->header();
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+    QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
+};
+
+// The key to the next item: the icon modes lay their items out in rows.
+const struct { int mode; Qt::Key next; } Modes[] = {
+    {ListView::lvwIcon, Qt::Key_Right},
+    {ListView::lvwSmallIcon, Qt::Key_Right},
+    {ListView::lvwList, Qt::Key_Down},
+    {ListView::lvwReport, Qt::Key_Down},
+};
+
+TEST_F(ListInput, SeveralItemsSelectInEveryMode)
+{
+    using Items = std::vector<int>;
+    for (const auto &m : Modes) {
+        SCOPED_TRACE(m.mode);
+        list->setView(m.mode);
+        click(2);
+        EXPECT_EQ(list->selectedItems(), (Items{3}));
+        click(5, Qt::ShiftModifier);
+        EXPECT_EQ(list->selectedItems(), (Items{3, 4, 5, 6}));
+        click(8, Qt::ControlModifier);
+        EXPECT_EQ(list->selectedItems(), (Items{3, 4, 5, 6, 9}));
+        click(4, Qt::ControlModifier);
+        EXPECT_EQ(list->selectedItems(), (Items{3, 4, 6, 9}));
+        key(Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(list->selectedItems().size(), 10u);
+        click(0);
+        key(m.next, Qt::ShiftModifier);
+        key(m.next, Qt::ShiftModifier);
+        EXPECT_EQ(list->selectedItems(), (Items{1, 2, 3}));
+    }
+}
+
+TEST_F(ListInput, ArrowsHomeEndPagesAndTypeAheadMoveTheCurrentItem)
+{
+    for (const auto &m : Modes) {
+        SCOPED_TRACE(m.mode);
+        list->setView(m.mode);
+        click(0);
+        key(m.next);
+        EXPECT_EQ(currentRow(), 1);
+        key(Qt::Key_End);
+        EXPECT_EQ(currentRow(), 9);
+        key(Qt::Key_Home);
+        EXPECT_EQ(currentRow(), 0);
+        key(Qt::Key_PageDown);
+        EXPECT_GT(currentRow(), 0);
+        key(Qt::Key_PageUp);
+        EXPECT_EQ(currentRow(), 0);
+        typeAhead(QStringLiteral("gr"));   // letter case does not count
+        EXPECT_EQ(view()->currentIndex().data().toString(), QStringLiteral("GRUPO"));
+        typeAhead(QStringLiteral("E"));
+        EXPECT_EQ(view()->currentIndex().data().toString(), QStringLiteral("email"));
+    }
+}
+
+TEST_F(ListInput, CopyGivesTitlesAndTheSelectedItemsInTheOrderShown)
+{
+    const QString titles = QStringLiteral("Campo\tDescripción\tTipo\tTamaño\tRequerido\tLongitud Cero\t"
+                                          "Valor Predeterminado\tIndice Primario\tFormato\tId\n");
+    const auto line = [](const char *name, int id) {
+        return QString::fromLatin1(name) + QStringLiteral("\tDescripción de ") + QString::fromLatin1(name)
+               + QStringLiteral("\t\t\t\t\t\t\t\t") + QString::number(id) + QLatin1Char('\n');
+    };
+    // Sorted down by name, the report shows NIF, IBAN, HORA, GRUPO, ... alta.
+    clickHeader(0);
+    clickHeader(0);
+    ASSERT_EQ(model()->index(1, 0).data().toString(), QStringLiteral("IBAN"));
+    click(3);                           // GRUPO
+    click(0, Qt::ControlModifier);      // NIF, above it
+    click(9, Qt::ControlModifier);      // alta, last
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboardText(), titles + line("NIF", 1) + line("GRUPO", 8) + line("alta", 2));
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(copied->hasHtml());
+    const QString html = copied->html();
+    EXPECT_TRUE(html.contains(QStringLiteral("<th>Campo</th><th>Descripción</th>")));
+    EXPECT_LT(html.indexOf(QStringLiteral("<td>NIF</td>")), html.indexOf(QStringLiteral("<td>GRUPO</td>")));
+    EXPECT_LT(html.indexOf(QStringLiteral("<td>GRUPO</td>")), html.indexOf(QStringLiteral("<td>alta</td>")));
+
+    // The platform's copy keys do the same, in every mode; the list modes
+    // keep the order of the sorted report.
+    list->setView(ListView::lvwList);
+    key(Qt::Key_A, Qt::ControlModifier);
+    for (const QKeySequence &copy : QKeySequence::keyBindings(QKeySequence::Copy)) {
+        SCOPED_TRACE(copy.toString().toStdString());
+        QGuiApplication::clipboard()->clear();
+        QTest::keySequence(view(), copy);
+        EXPECT_TRUE(clipboardText().startsWith(titles + line("NIF", 1) + line("IBAN", 10)));
+        EXPECT_EQ(clipboardText().count(QLatin1Char('\n')), 11);
+    }
+}
+
+TEST_F(ListInput, CopyWithNothingSelectedLeavesTheClipboardAlone)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
+    click(3);
+    view()->selectionModel()->clearSelection();   // a current item, none selected
+    ASSERT_TRUE(view()->currentIndex().isValid());
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_FALSE(list->copySelection());
+    EXPECT_EQ(clipboardText(), QStringLiteral("antes"));
+}
+
+TEST_F(ListInput, MenuKeysAskForTheMenuAtTheCurrentItem)
+{
+    QSignalSpy menu(list, &ListView::MenuKey);
+    view()->selectionModel()->clearCurrentIndex();
+    key(Qt::Key_Menu);   // no current item: the list's corner
+    ASSERT_EQ(menu.count(), 1);
+    EXPECT_EQ(menu.at(0).at(0).toPoint(), list->mapToGlobal(QPoint(0, 0)));
+
+    for (const auto &m : Modes) {
+        SCOPED_TRACE(m.mode);
+        list->setView(m.mode);
+        click(4);
+        menu.clear();
+        key(Qt::Key_Menu);
+        key(Qt::Key_F10, Qt::ShiftModifier);
+        key(Qt::Key_F10);                               // not these
+        key(Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier);
+        key(Qt::Key_Menu, Qt::AltModifier);
+        const QPoint item = view()->viewport()->mapToGlobal(view()->visualRect(model()->index(4, 0)).center());
+        ASSERT_EQ(menu.count(), 2);
+        EXPECT_EQ(menu.at(0).at(0).toPoint(), item);
+        EXPECT_EQ(menu.at(1).at(0).toPoint(), item);
+    }
+}
+
+TEST_F(ListViewTest, SelectAndShowScrollsToTheItemWhereverItIsShown)
+{
+    fill(300);
+    addProgramHeaders();
+    list->resize(300, 150);
+    window.show();
+    list->setVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QAbstractItemView *view = list->currentView();
+    const auto shownRect = [&](int item) {
+        const QModelIndex index = view->currentIndex();
+        EXPECT_EQ(index.data().toString(), list->ListItems.Item(item).Text());
+        return view->visualRect(index);
+    };
+
+    view->selectionModel()->select(model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_TRUE(list->selectAndShow(250));
+    EXPECT_EQ(list->selectedItems(), std::vector<int>{250}) << "the only one selected";
+    EXPECT_TRUE(view->viewport()->rect().contains(shownRect(250)));
+
+    // Sorted down, item 1 is shown last.
+    qobject_cast<QTreeView *>(view)->header()->setSortIndicator(0, Qt::DescendingOrder);
+    ASSERT_TRUE(list->selectAndShow(1));
+    EXPECT_EQ(view->currentIndex().row(), 299);
+    EXPECT_TRUE(view->viewport()->rect().contains(shownRect(1)));
+
+    list->setView(ListView::lvwSmallIcon);
+    view = list->currentView();
+    ASSERT_TRUE(list->selectAndShow(150));
+    EXPECT_TRUE(view->viewport()->rect().intersects(shownRect(150)));
+
+    for (int outside : {0, 301, -1})
+        EXPECT_FALSE(list->selectAndShow(outside)) << outside;
+    EXPECT_EQ(list->selectedItems(), std::vector<int>{150});
 }
 
 // Bounding box of the pixels that are not the white ground.

@@ -265,6 +265,30 @@ TEST_F(TreeInput, KeyboardMovesRaiseNodeClick)
                                 QStringLiteral("click B:Ventas"), QStringLiteral("collapse B:Ventas")}));
 }
 
+TEST_F(TreeInput, SelectAndShowOpensTheWayAndScrollsWithoutEvents)
+{
+    for (int i = 0; i < 60; ++i)
+        tree.Nodes.Add(QStringLiteral("B:Compras"), TreeNodes::tvwChild, QStringLiteral("T:Compras:%1").arg(i),
+                       QStringLiteral("Tabla %1").arg(i), ImageList::Table);
+    click(centreOf(QStringLiteral("B:Ventas")));
+    log.clear();
+
+    const TreeNode node = tree.selectAndShow(QStringLiteral("T:Compras:50"));
+    ASSERT_FALSE(node.isNull());
+    EXPECT_EQ(node.Key(), QStringLiteral("T:Compras:50"));
+    EXPECT_EQ(tree.currentItem(), node.item());
+    EXPECT_TRUE(node.item()->isSelected());
+    EXPECT_TRUE(node.Parent().Expanded());
+    EXPECT_TRUE(tree.viewport()->rect().contains(tree.visualItemRect(node.item())));
+    EXPECT_TRUE(log.isEmpty()) << log.join(QLatin1Char(',')).toStdString();
+
+    // An unknown key changes nothing; expanding by hand still raises Expand.
+    EXPECT_TRUE(tree.selectAndShow(QStringLiteral("T:Compras:60")).isNull());
+    EXPECT_EQ(tree.currentItem(), node.item());
+    tree.Nodes.Item(QStringLiteral("B:Ventas")).setExpanded(true);
+    EXPECT_EQ(log, QStringList{QStringLiteral("expand B:Ventas")});
+}
+
 TEST(TreeView, GeometryInTwips)
 {
     QWidget form;

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include "controls/list_model.h"
+
+// Handle to an item of a list, returned by ListItems.Add.
+class ListItem
+{
+public:
+    ListItem(ListModel &model, int index) : m_model(model), m_index(index) {}
+
+    QString Text() const;
+    QString ToolTipText() const;
+    void setToolTipText(const QString &text);
+    // i from 1 to 9; others throw errors::InvalidPropertyValue.
+    QString SubItems(int i) const;
+    void setSubItems(int i, const QString &text);
+    int Icon() const;
+    int SmallIcon() const;
+    void setIcon(int picture);
+    void setSmallIcon(int picture);
+
+private:
+    const ListItemData &data() const;   // throws once the item is gone
+    template<typename Edit>
+    void edit(Edit change);
+
+    ListModel &m_model;
+    int m_index;
+};
+
+// A list's items, in the order they were added.
+class ListItemCollection
+{
+public:
+    explicit ListItemCollection(ListModel &model) : m_model(model) {}
+    int Count() const { return m_model.itemCount(); }
+    void Clear() { m_model.clearItems(); }
+    ListItem Add(const QString &text);   // no key
+    ListItem Item(int index) const;      // from 1; throws when outside
+private:
+    ListModel &m_model;
+};
+
+// A list's column headers.
+class ColumnHeaderCollection
+{
+public:
+    enum Alignment {
+        lvwColumnLeft = ColumnHeaderData::Left,
+        lvwColumnRight = ColumnHeaderData::Right,
+        lvwColumnCenter = ColumnHeaderData::Center,
+    };
+    explicit ColumnHeaderCollection(ListModel &model) : m_model(model) {}
+    int Count() const { return int(m_model.headers().size()); }
+    void Clear() { m_model.clearHeaders(); }
+    // Throws errors::InvalidPropertyValue for an alignment outside the three.
+    void Add(const QString &text, int widthTwips, int alignment = lvwColumnLeft);
+private:
+    ListModel &m_model;
+};
