@@ -14,19 +14,25 @@
 namespace {
 
 // The node a cache row is listed under: its table's node, or its
-// database's when the tree skipped the table (a repeated key).
+// database's when the tree has no node for the table. Names that differ
+// only in case or outer blanks share one node (the tree groups them), and
+// a click on it lists them all.
 TreeNode nodeOfRow(const TreeView &tree, const QString &database, const QString &table)
 {
     TreeNode base = tree.Nodes.Item(catalogue::databaseKey(database));
-    // Names that differ only in outer blanks stand under the first one's node.
     for (int i = 0; base.isNull() && i < tree.topLevelItemCount(); ++i) {
         const TreeNode candidate(tree.topLevelItem(i));
-        if (trimBlanks(candidate.Text()) == trimBlanks(database))
+        if (sameName(candidate.Text(), database))
             base = candidate;
     }
     if (base.isNull())
         return {};
-    const TreeNode node = tree.Nodes.Item(catalogue::tableKey(base.Text(), table));
+    TreeNode node = tree.Nodes.Item(catalogue::tableKey(base.Text(), table));
+    for (int i = 0; node.isNull() && i < base.item()->childCount(); ++i) {
+        const TreeNode candidate(base.item()->child(i));
+        if (sameName(candidate.Text(), table))
+            node = candidate;
+    }
     return node.isNull() ? base : node;
 }
 
