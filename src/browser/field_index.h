@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QHash>
+#include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
-class TextGrid;
+#include "browser/folded_texts.h"
+#include "controls/text_grid.h"
 
 // Finds the structure cache's rows whose field name or description holds a
 // text, ignoring letter case and accents (see searchFold).
@@ -31,13 +35,18 @@ private:
     // Folds the texts the cache gained since the last search (all of them
     // when it may have changed one it had).
     void update();
+    // Distinct database and table pairs among `rows`.
+    int countTables(const std::vector<int> &rows);
+    // A number for the pair of texts of a database and a table entry; equal
+    // texts get equal numbers.
+    int tableNumber(TextGrid::Index database, TextGrid::Index table);
 
     const TextGrid &m_cache;
     std::uint64_t m_generation = 0;
     bool m_built = false;
-    // Every text of the cache folded, each followed by a 0 so that no match
-    // spans two texts; m_starts[i] is where text i begins.
-    std::vector<char16_t> m_folded;
-    std::vector<std::uint32_t> m_starts;
+    FoldedTexts m_folded;   // the cache's texts, by their numbers
     std::vector<std::uint8_t> m_hit;   // per text, during a search
+    // Table numbers, kept while the cache keeps its texts.
+    QHash<quint64, int> m_tableOfEntries;
+    QHash<std::pair<QString, QString>, int> m_tableOfNames;
 };

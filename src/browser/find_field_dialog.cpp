@@ -6,7 +6,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QShortcut>
-#include <QTreeView>
+#include <QHeaderView>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "browser/find_field_model.h"
@@ -52,7 +53,7 @@ QString matchCountText(bool emptyText, int fields, int tables)
 FindFieldDialog::FindFieldDialog(const TextGrid &cache, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_index(cache), m_model(new FindFieldModel(cache, this)), m_text(new QLineEdit(this)),
-      m_list(new QTreeView(this)), m_count(new QLabel(this))
+      m_list(new QTableView(this)), m_count(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("Buscar campo"));
     setModal(false);
@@ -65,10 +66,15 @@ FindFieldDialog::FindFieldDialog(const TextGrid &cache, QWidget *owner)
 
     m_list->setModel(m_model);
     m_list->setAccessibleName(QStringLiteral("Campos encontrados"));
-    m_list->setRootIsDecorated(false);
-    m_list->setItemsExpandable(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setAllColumnsShowFocus(true);
+    // A table view costs nothing per row, however many matches there are.
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 4);
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    m_list->horizontalHeader()->setHighlightSections(false);
+    m_list->setShowGrid(false);
+    m_list->setWordWrap(false);
+    m_list->setTabKeyNavigation(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -8,7 +8,7 @@
 class FindFieldModel;
 class QLabel;
 class QLineEdit;
-class QTreeView;
+class QTableView;
 class TextGrid;
 
 // "Buscar campo": a text box, the structure cache's fields whose name or
@@ -29,7 +29,7 @@ public:
     void search();
 
     QLineEdit *textBox() const { return m_text; }
-    QTreeView *matchList() const { return m_list; }
+    QTableView *matchList() const { return m_list; }
     QLabel *countLine() const { return m_count; }
 
 Q_SIGNALS:
@@ -45,7 +45,7 @@ private:
     FieldIndex m_index;
     FindFieldModel *m_model;
     QLineEdit *m_text;
-    QTreeView *m_list;
+    QTableView *m_list;
     QLabel *m_count;
 };
 

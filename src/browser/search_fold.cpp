@@ -54,13 +54,15 @@ void appendSearchFold(QStringView text, std::vector<char16_t> &out)
 {
     const FoldTable &table = foldTable();
     const std::size_t start = out.size();
+    out.resize(start + std::size_t(text.size()));
+    char16_t *folded = out.data() + start;
     for (const QChar ch : text) {
         if (ch.unicode() >= TableEnd) {
             out.resize(start);
             appendSlowFold(text, out, start);
             return;
         }
-        out.push_back(table[ch.unicode()]);
+        *folded++ = table[ch.unicode()];
     }
 }
 

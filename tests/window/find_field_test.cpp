@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <QTreeView>
+#include <QTableView>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -195,6 +195,35 @@ TEST(FindField, IndexFollowsTheCacheAsItChanges)
     EXPECT_TRUE(found(u"cliente").empty());
     EXPECT_EQ(found(u"numero"), std::vector<int>({1}));
     EXPECT_EQ(index.find(u"num").tables, 1);
+}
+
+// A match found wherever it stands in a text (the search compares many
+// characters at once, so across those blocks and at the very end too), and
+// in texts with characters beyond Latin-1, both ways.
+TEST(FindField, IndexFindsMatchesAnywhereInATextAndBeyondLatin1)
+{
+    TextGrid cache(2, 12);
+    std::vector<int> wanted;
+    const auto addRow = [&](const QString &description, bool holds) {
+        const int row = cache.Rows();
+        cache.setRows(row + 1);
+        cache.setTextMatrix(row, 2, QStringLiteral("F%1").arg(row));
+        cache.setTextMatrix(row, 3, description);
+        if (holds)
+            wanted.push_back(row);
+    };
+    for (int at = 0; at < 40; ++at) {
+        addRow(QString(at, u'x') + u"ñIé"_qs + QString(at % 7, u'y'), true);
+        addRow(QString(at, u'x') + u"ñi"_qs + QString(at % 5, u'y'), false);   // two of three
+    }
+    addRow(u"Precio en € por unidad"_qs, false);
+    addRow(u"ΩMEGA ñie"_qs, true);
+    addRow(u"xxñi"_qs, false);   // the buffer ends on two of three
+    FieldIndex index(cache);
+    EXPECT_EQ(index.find(u"ÑIE"_qs).rows, wanted);
+    EXPECT_EQ(index.find(u"€"_qs).rows, std::vector<int>({cache.Rows() - 3}));
+    EXPECT_EQ(index.find(u"ωmega"_qs).rows, std::vector<int>({cache.Rows() - 2}));
+    EXPECT_EQ(index.find(u"en €"_qs).rows, std::vector<int>({cache.Rows() - 3}));
 }
 
 TEST(FindField, CtrlFDoesNothingWithoutATree)
