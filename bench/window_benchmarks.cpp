@@ -6,7 +6,12 @@
 #include <QAbstractItemView>
 #include <QCoreApplication>
 
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
+
 #include "bench_support.h"
+#include "browser/find_field_dialog.h"
 #include "catalogue/jet/isolated_read.h"
 #include "catalogue/jet/mdb.h"
 #include "common/failure.h"
@@ -208,6 +213,64 @@ void viewMode(benchmark::State &state, int mode)
     }
 }
 
+// Types `text`'s last character into a search dialog that holds the rest
+// of it (its matches painted); true once the new matches are painted too.
+// `searched` gets the time until the list and count were set.
+bool typeLastKey(FindFieldDialog &dialog, const QString &text, double &seconds, double &searched)
+{
+    QWidget *viewport = dialog.matchList()->viewport();
+    dialog.textBox()->setText(text.chopped(1));
+    viewport->update();
+    waitForPaint(viewport);
+    const QChar last = text.back();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key(last.toUpper().unicode()), Qt::NoModifier, QString(last));
+    QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, QString(last));
+    const auto start = Clock::now();
+    QCoreApplication::sendEvent(dialog.textBox(), &press);
+    searched += secondsSince(start);
+    const bool painted = waitForPaint(viewport);
+    seconds = secondsSince(start);
+    QCoreApplication::sendEvent(dialog.textBox(), &release);
+    return painted && dialog.textBox()->text() == text;
+}
+
+// FindField/<text>: the last key of `text` typed into the open search
+// dialog, until its matches are painted (search_ms: until they are set,
+// before painting). FindField/<text>-first: the same in a new dialog, whose
+// first search folds every text of the cache.
+void findField(benchmark::State &state, const QString &text, bool first)
+{
+    Program *program = bigWindow();
+    if (program == nullptr) {
+        state.SkipWithError("big-300000 is absent or did not start");
+        return;
+    }
+    ForBds &w = *program->window;
+    w.openFindField();
+    if (w.findFieldDialog() == nullptr) {
+        state.SkipWithError("Ctrl+F opened no dialog");
+        return;
+    }
+    double searched = 0.0;
+    for (auto _ : state) {
+        std::unique_ptr<FindFieldDialog> fresh;
+        if (first) {
+            fresh = std::make_unique<FindFieldDialog>(w.MhDat, &w);
+            fresh->show();
+        }
+        FindFieldDialog &dialog = first ? *fresh : *w.findFieldDialog();
+        double seconds = 0.0;
+        const bool shown = typeLastKey(dialog, text, seconds, searched);
+        state.SetIterationTime(seconds);
+        if (!shown) {
+            state.SkipWithError("the matches were not painted");
+            break;
+        }
+        state.counters["matches"] = double(dialog.matchList()->model()->rowCount());
+    }
+    state.counters["search_ms"] = benchmark::Counter(searched * 1e3, benchmark::Counter::kAvgIterations);
+}
+
 template<typename Function>
 void add(const std::string &name, Function function)
 {
@@ -235,7 +298,7 @@ void registerWindowBenchmarks()
         add("ReadTable/" + name, [f](benchmark::State &s) { readTable(s, f); });
     }
     if (fixture(QStringLiteral("big-300000")) == nullptr) {
-        std::fprintf(stderr, "skipped: FieldList/* and ViewMode/* need big-300000.mdb\n");
+        std::fprintf(stderr, "skipped: FieldList/*, ViewMode/* and FindField/* need big-300000.mdb\n");
         return;
     }
     add("FieldList/table", [](benchmark::State &s) { fieldList(s, 0); });
@@ -244,6 +307,11 @@ void registerWindowBenchmarks()
     static const char *modes[] = {"IconosGrandes", "IconosPequenos", "Lista", "Detalle"};
     for (int mode = 0; mode < 4; ++mode)
         add(std::string("ViewMode/") + modes[mode], [mode](benchmark::State &s) { viewMode(s, mode); });
+    for (const char *text : {"cio", "a"}) {
+        const QString typed = QString::fromLatin1(text);
+        add(std::string("FindField/") + text, [typed](benchmark::State &s) { findField(s, typed, false); });
+    }
+    add("FindField/a-first", [](benchmark::State &s) { findField(s, QStringLiteral("a"), true); });
 }
 
 } // namespace bench

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "catalogue/catalogue_row.h"
+#include "catalogue/node_keys.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/recordset.h"
 #include "controls/host.h"
@@ -11,14 +12,6 @@
 #include "catalogue/text_rules.h"
 
 namespace {
-
-// Table keys carry their database, so one table name can stand under
-// several databases; the length prefix keeps every pair of names apart.
-QString tableKey(const QString &database, const QString &table)
-{
-    return QLatin1Char('T') + QString::number(database.size()) + QLatin1Char(':') + database
-           + QLatin1Char('\\') + table;
-}
 
 void addColumnHeaders(ColumnHeaderCollection &headers)
 {
@@ -75,13 +68,13 @@ bool ForBds::CargaBases()
                 QString database;
                 s.step([&] { database = row->text(TAB_BAS); });
                 s.step([&] {
-                    Tw1->Nodes.Add({}, 0, QLatin1Char('R') + database, database, ImageList::Database);
+                    Tw1->Nodes.Add({}, 0, catalogue::databaseKey(database), database, ImageList::Database);
                 });
                 while (s.test([&] { return trimBlanks(row->text(TAB_BAS)) == trimBlanks(database); })) {
                     QString table;
                     s.step([&] { table = row->text(TAB_NOM); });
-                    s.step([&] { Tw1->Nodes.Add(QLatin1Char('R') + database, TreeNodes::tvwChild,
-                                                tableKey(database, table), table, ImageList::Table); });
+                    s.step([&] { Tw1->Nodes.Add(catalogue::databaseKey(database), TreeNodes::tvwChild,
+                                                catalogue::tableKey(database, table), table, ImageList::Table); });
                     s.step([&] { rs->moveNext(); });
                     if (s.test([&] { return rs->eof(); }))
                         break;

@@ -30,6 +30,7 @@ void TextGrid::resetTexts()
     m_uses.assign(1, 0);
     m_free.clear();
     m_recent.fill({});
+    ++m_generation;
 }
 
 void TextGrid::setRows(int rows)
@@ -124,6 +125,7 @@ void TextGrid::release(Index index)
         return;
     entry(index) = QString();
     m_free.push_back(index);
+    ++m_generation;
 }
 
 void TextGrid::check(int row, int col) const

@@ -20,6 +20,8 @@
 class TextGrid
 {
 public:
+    using Index = std::uint32_t;   // into the texts; 0 is the empty cell
+
     TextGrid(int rows = 2, int cols = 2);
 
     int Rows() const { return m_rows; }
@@ -39,8 +41,23 @@ public:
     }
     void setTextMatrix(int row, int col, const QString &text);
 
+    // The table of texts, for work done once per distinct text instead of
+    // once per cell (a search). Entries run from 0 to entryCount() - 1; an
+    // entry no cell uses holds the null text.
+    Index entryCount() const { return m_textCount; }
+    const QString &entryText(Index index) const { return entry(index); }
+    // Each cell of column `col` as its entry, row by row (Rows() of them).
+    const std::vector<Index> &columnEntries(int col) const
+    {
+        if (col < 0 || col >= m_cols)
+            outOfRange();
+        return m_columns[std::size_t(col)];
+    }
+    // Changes whenever an entry loses its text, so that the entry may come
+    // to hold another one; entries only added since keep their texts.
+    std::uint64_t entryGeneration() const { return m_generation; }
+
 private:
-    using Index = std::uint32_t;   // into the texts; 0 is the empty cell
 
     // Texts live in blocks that never move, so references to them stay
     // valid as more are added.
@@ -67,6 +84,7 @@ private:
     Index m_textCount = 0;         // entries in use or free, from 0
     std::vector<Index> m_uses;     // cells using each entry
     std::vector<Index> m_free;     // entries no cell uses, for reuse
+    std::uint64_t m_generation = 0;
 
     // Entries made lately for shared texts, by the address of their
     // characters: a text set again is found here.

@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QPalette>
+#include <QShortcut>
 
+#include "browser/find_field_dialog.h"
 #include "controls/host.h"
 #include "controls/list_view.h"
 #include "controls/menu_array.h"
@@ -68,6 +70,12 @@ void ForBds::buildControls()
     connect(Lw1, &ListView::MouseDown, this, &ForBds::Lw1_MouseDown);
     connect(Lw1, &ListView::MenuKey, this, &ForBds::Lw1_MenuKey);
     connect(MnuVis, &MenuArray::Click, this, &ForBds::MnuVis_Click);
+
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, &ForBds::openFindField);
+    connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this, [this] {
+        if (m_findField != nullptr && m_findField->isVisible())
+            openFindField();
+    });
 }
 
 bool ForBds::yieldToEvents()

@@ -9,6 +9,7 @@
 #include "controls/text_grid.h"
 #include "controls/tree_view.h"
 
+class FindFieldDialog;
 class ListView;
 namespace tolvex::jet { class Connection; class Recordset; }
 class MenuArray;
@@ -71,6 +72,13 @@ public:
     bool MuestraCampos(const QString &Base, const QString &Tabla, bool BaseExacta = false,
                        bool TablaExacta = false);
 
+    // Finding a field (Ctrl+F): opens the dialog once the tree is there.
+    void openFindField();
+    // Selects the table of a cache row in the tree, lists it as a click on
+    // its node does, and selects the row's field in the list.
+    void showCacheRow(int row);
+    FindFieldDialog *findFieldDialog() const { return m_findField; }
+
     // True while the start-up sequence runs (its loads yield to the events).
     bool isStarting() const { return m_starting; }
     // True once the window was closed; loads stop at their next yield.
@@ -93,4 +101,5 @@ private:
 
     bool m_starting = false;
     bool m_closing = false;
+    FindFieldDialog *m_findField = nullptr;
 };

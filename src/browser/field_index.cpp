@@ -1,0 +1,94 @@
+#include "browser/field_index.h"
+
+#include <QHash>
+#include <QString>
+#include <optional>
+#include <utility>
+
+#include "browser/search_fold.h"
+#include "controls/text_grid.h"
+
+namespace {
+
+// Cache columns.
+constexpr int DatabaseColumn = 0;
+constexpr int TableColumn = 1;
+constexpr int FieldColumn = 2;
+constexpr int DescriptionColumn = 3;
+
+} // namespace
+
+FieldIndex::FieldIndex(const TextGrid &cache) : m_cache(cache) {}
+
+void FieldIndex::update()
+{
+    if (!m_built || m_generation != m_cache.entryGeneration()) {
+        m_folded.clear();
+        m_tableOfEntries.clear();
+        m_tableOfNames.clear();
+        m_generation = m_cache.entryGeneration();
+        m_built = true;
+    }
+    const TextGrid::Index count = m_cache.entryCount();
+    for (auto index = TextGrid::Index(m_folded.size()); index < count; ++index)
+        m_folded.append(m_cache.entryText(index));
+}
+
+FieldIndex::Matches FieldIndex::find(QStringView text)
+{
+    Matches matches;
+    const QString needle = searchFold(text.trimmed());
+    if (needle.isEmpty() || m_cache.Cols() <= DescriptionColumn)
+        return matches;
+    update();
+    m_hit.assign(m_folded.size(), 0);
+    m_folded.mark(needle, m_hit);
+
+    const std::vector<TextGrid::Index> &fields = m_cache.columnEntries(FieldColumn);
+    const std::vector<TextGrid::Index> &descriptions = m_cache.columnEntries(DescriptionColumn);
+    matches.rows.reserve(fields.size());
+    for (std::size_t row = 1; row < fields.size(); ++row)
+        if (m_hit[fields[row]] || m_hit[descriptions[row]])
+            matches.rows.push_back(int(row));
+    matches.tables = countTables(matches.rows);
+    return matches;
+}
+
+int FieldIndex::tableNumber(TextGrid::Index database, TextGrid::Index table)
+{
+    const quint64 entries = (quint64(database) << 32) | table;
+    const auto known = m_tableOfEntries.constFind(entries);
+    if (known != m_tableOfEntries.cend())
+        return *known;
+    const std::pair<QString, QString> names{m_cache.entryText(database), m_cache.entryText(table)};
+    const auto named = m_tableOfNames.constFind(names);
+    const int number = named != m_tableOfNames.cend() ? *named : int(m_tableOfNames.size());
+    if (named == m_tableOfNames.cend())
+        m_tableOfNames.insert(names, number);
+    m_tableOfEntries.insert(entries, number);
+    return number;
+}
+
+int FieldIndex::countTables(const std::vector<int> &rows)
+{
+    const std::vector<TextGrid::Index> &databases = m_cache.columnEntries(DatabaseColumn);
+    const std::vector<TextGrid::Index> &tables = m_cache.columnEntries(TableColumn);
+    std::vector<std::uint8_t> seen(std::size_t(m_tableOfNames.size()), 0);
+    int count = 0;
+    // Rows of a table come together and mostly share their texts' numbers.
+    std::optional<std::pair<TextGrid::Index, TextGrid::Index>> last;
+    for (const int row : rows) {
+        const std::pair entries{databases[std::size_t(row)], tables[std::size_t(row)]};
+        if (last == entries)
+            continue;
+        last = entries;
+        const auto number = std::size_t(tableNumber(entries.first, entries.second));
+        if (number >= seen.size())
+            seen.resize(number + 1, 0);
+        if (!seen[number]) {
+            seen[number] = 1;
+            ++count;
+        }
+    }
+    return count;
+}

@@ -1,0 +1,137 @@
+#include "main/for_bds.h"
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QSignalBlocker>
+#include <optional>
+
+#include "browser/find_field_dialog.h"
+#include "catalogue/node_keys.h"
+#include "controls/list_model.h"
+#include "controls/list_view.h"
+#include "catalogue/text_rules.h"
+
+namespace {
+
+// The node a cache row is listed under: its table's node, or its
+// database's when the tree has no node for the table. Names that differ
+// only in case or outer blanks share one node (the tree groups them), and
+// a click on it lists them all.
+TreeNode nodeOfRow(const TreeView &tree, const QString &database, const QString &table)
+{
+    TreeNode base = tree.Nodes.Item(catalogue::databaseKey(database));
+    for (int i = 0; base.isNull() && i < tree.topLevelItemCount(); ++i) {
+        const TreeNode candidate(tree.topLevelItem(i));
+        if (sameName(candidate.Text(), database))
+            base = candidate;
+    }
+    if (base.isNull())
+        return {};
+    TreeNode node = tree.Nodes.Item(catalogue::tableKey(base.Text(), table));
+    for (int i = 0; node.isNull() && i < base.item()->childCount(); ++i) {
+        const TreeNode candidate(base.item()->child(i));
+        if (sameName(candidate.Text(), table))
+            node = candidate;
+    }
+    return node.isNull() ? base : node;
+}
+
+// A name filter over one cache column; rows that share a text share the
+// outcome, so each text is compared once in a run of rows.
+class NameFilter
+{
+public:
+    NameFilter(const TextGrid &cache, int column, const QString &name)
+        : m_cache(cache), m_cells(cache.columnEntries(column)), m_name(name)
+    {
+    }
+    bool passes(int row)
+    {
+        const TextGrid::Index cell = m_cells[std::size_t(row)];
+        if (!m_known || cell != m_last) {
+            m_outcome = sameName(m_cache.entryText(cell), m_name);
+            m_last = cell;
+            m_known = true;
+        }
+        return m_outcome;
+    }
+
+private:
+    const TextGrid &m_cache;
+    const std::vector<TextGrid::Index> &m_cells;
+    const QString &m_name;
+    TextGrid::Index m_last = 0;
+    bool m_known = false;
+    bool m_outcome = false;
+};
+
+// Position from 1 of cache row `row` in the list a click on a node fills
+// (its database filter, and its table filter for a table node): the rows up
+// to it that pass the same filters.
+int listPosition(const TextGrid &cache, int row, const QString &database, const QString *table)
+{
+    NameFilter inDatabase(cache, 0, database);
+    std::optional<NameFilter> inTable;
+    if (table != nullptr)
+        inTable.emplace(cache, 1, *table);
+    int position = 0;
+    for (int r = 1; r <= row; ++r)
+        if (inDatabase.passes(r) && (!inTable || inTable->passes(r)))
+            ++position;
+    return position;
+}
+
+// TODO: use TreeView::selectAndShow(key) once the tree has it.
+// Selects the node with its ancestors open, scrolled into view; the tree
+// raises no events meanwhile (opening the database must not fill the list).
+void selectNode(TreeView &tree, const TreeNode &node)
+{
+    const QSignalBlocker quiet(tree);
+    for (QTreeWidgetItem *up = node.item()->parent(); up != nullptr; up = up->parent())
+        up->setExpanded(true);
+    tree.setCurrentItem(node.item());
+    tree.scrollToItem(node.item());
+}
+
+// TODO: use ListView::selectAndShow(index) once the list has it.
+// Makes item `position` (from 1) the current and only selected one,
+// scrolled into view, whatever the order the report view shows.
+void selectItem(ListView &list, int position)
+{
+    QAbstractItemView *view = list.currentView();
+    const auto *model = qobject_cast<const ListModel *>(view->model());
+    const int row = model != nullptr ? model->rowOf(position - 1) : position - 1;
+    const QModelIndex index = view->model()->index(row, 0);
+    view->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->scrollTo(index);
+}
+
+} // namespace
+
+void ForBds::openFindField()
+{
+    // Nothing to search before the tree is there.
+    if (!Tw1->Visible())
+        return;
+    if (m_findField == nullptr) {
+        m_findField = new FindFieldDialog(MhDat, this);
+        connect(m_findField, &FindFieldDialog::fieldChosen, this, &ForBds::showCacheRow);
+    }
+    m_findField->bringUp();
+}
+
+void ForBds::showCacheRow(int row)
+{
+    if (row < 1 || row >= MhDat.Rows() || MhDat.Cols() < 4)
+        return;
+    const TreeNode node = nodeOfRow(*Tw1, MhDat.TextMatrix(row, 0), MhDat.TextMatrix(row, 1));
+    if (node.isNull())
+        return;
+    selectNode(*Tw1, node);
+    Tw1_NodeClick(node);
+    const bool tableNode = !node.Parent().isNull();
+    const int position = listPosition(MhDat, row, NomBas, tableNode ? &NomTab : nullptr);
+    if (position >= 1 && position <= Lw1->ListItems.Count() && Lw1->Visible())
+        selectItem(*Lw1, position);
+}
