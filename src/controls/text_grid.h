@@ -50,7 +50,7 @@ public:
     const std::vector<Index> &columnEntries(int col) const
     {
         if (col < 0 || col >= m_cols)
-            outOfRange();
+            throwOutOfRange();
         return m_columns[std::size_t(col)];
     }
     // Changes whenever an entry loses its text, so that the entry may come
