@@ -31,3 +31,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # pkg-config answers for the SDK only, never for the build machine.
 set(ENV{PKG_CONFIG_LIBDIR} "${TOLVEX_WIN_SDK}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
+
+# Programs built here run under Wine: test discovery and CTest go through it.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/windows/wine-run.sh)

@@ -43,3 +43,18 @@ if(TOLVEX_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(tolvex_settings INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Built for Windows on Linux: the test programs run under Wine, where this
+# machine's files are on drive Z:. Paths compiled into them get the prefix.
+set(TOLVEX_HOST_PATH_PREFIX "")
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  set(TOLVEX_HOST_PATH_PREFIX "Z:")
+endif()
+if(WIN32 AND TOLVEX_COMPILER_KIND STREQUAL "GCC")
+  # Paths and texts are UTF-8 in the program; the C runtime's own wide
+  # entry points are not used (the reader takes its command line itself).
+  target_compile_definitions(tolvex_settings INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+  # The MinGW runtime DLLs are shipped beside the programs; a stripped
+  # Release build keeps the package small.
+  target_link_options(tolvex_settings INTERFACE $<$<CONFIG:Release>:-s>)
+endif()

@@ -7,7 +7,8 @@
 void ForBds::Form_Load()
 {
     Cargado = false;
-    RutaApp = host().programFolder();
+    // In the system's own spelling: "C:\Datos\" on Windows.
+    RutaApp = QDir::toNativeSeparators(host().programFolder());
     if (!RutaApp.endsWith(QDir::separator()))
         RutaApp += QDir::separator();
 }

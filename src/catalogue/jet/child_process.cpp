@@ -5,8 +5,7 @@
 #include <system_error>
 
 #ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "common/wide_text.h"
 #else
 #include <cerrno>
 #include <csignal>
@@ -23,16 +22,6 @@ namespace tolvex::jet {
 #ifdef _WIN32
 
 namespace {
-
-std::wstring wide(const std::string &text)
-{
-    if (text.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring out(std::size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n);
-    return out;
-}
 
 // One argument quoted the way the C runtime splits a command line.
 void appendQuoted(std::wstring &line, const std::wstring &argument)
@@ -70,22 +59,40 @@ ChildProcess::ChildProcess(const std::string &program, const std::vector<std::st
                              OPEN_EXISTING, 0, nullptr);
 
     std::wstring line;
-    appendQuoted(line, wide(program));
+    appendQuoted(line, widen(program));
     for (const std::string &argument : arguments) {
         line += L' ';
-        appendQuoted(line, wide(argument));
+        appendQuoted(line, widen(argument));
     }
-    STARTUPINFOW startup {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nul;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = nul;
+
+    // The program inherits its pipe and the null device, and nothing else
+    // of this process's inheritable handles.
+    HANDLE inherited[2] = {writeEnd, nul};
+    const DWORD inheritedCount = nul != INVALID_HANDLE_VALUE ? 2 : 1;
+    SIZE_T attributesSize = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &attributesSize);
+    std::vector<char> attributes(attributesSize);
+    auto *list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+    const bool listed = InitializeProcThreadAttributeList(list, 1, 0, &attributesSize)
+                        && UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                                     inheritedCount * sizeof(HANDLE), nullptr, nullptr);
+
+    STARTUPINFOEXW startup {};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = nul;
+    startup.StartupInfo.hStdOutput = writeEnd;
+    startup.StartupInfo.hStdError = nul;
+    startup.lpAttributeList = listed ? list : nullptr;
     PROCESS_INFORMATION info {};
-    const std::wstring path = wide(program);
+    const std::wstring path = widen(program);
+    // A console program: CREATE_NO_WINDOW keeps a console from showing.
     const BOOL started = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
+                                        CREATE_NO_WINDOW | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr,
+                                        nullptr, &startup.StartupInfo, &info);
     const DWORD error = GetLastError();
+    if (listed)
+        DeleteProcThreadAttributeList(list);
     CloseHandle(writeEnd);
     if (nul != INVALID_HANDLE_VALUE)
         CloseHandle(nul);

@@ -5,6 +5,7 @@
 #include "catalogue/jet/jet_reader.h"
 
 #include "catalogue/jet/little_endian.h"
+#include "catalogue/jet/native_file.h"
 #include "catalogue/jet/table_reader.h"
 #include "common/ascii.h"
 #include "common/failure.h"
@@ -13,10 +14,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tolvex::jet {
 
@@ -32,39 +32,37 @@ struct PageZero
     bool jet3 = false;
 };
 
-// Reads and checks the start of page 0. Throws naming the file.
-PageZero inspectFile(const std::string &path, struct stat *info)
+// Reads and checks the start of page 0; `size` gets the file's size.
+// Throws naming the file.
+PageZero inspectFile(const std::string &path, std::uint64_t *size)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR || path.empty())
-            fail(errors::ProviderFailure, "No se encuentra el archivo " + quoted(path) + ".");
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path where = nativePath(path);
+    const fs::file_status status = fs::status(where, error);
+    if (path.empty() || status.type() == fs::file_type::not_found)
+        fail(errors::ProviderFailure, "No se encuentra el archivo " + quoted(path) + ".");
+    if (error)
         fail(errors::ProviderFailure, "No se puede acceder al archivo " + quoted(path) + ".");
-    }
-    if (S_ISDIR(st.st_mode))
+    if (fs::is_directory(status))
         fail(errors::ProviderFailure, quoted(path) + " es una carpeta, no un archivo de base de datos.");
-    if (!S_ISREG(st.st_mode))
+    if (!fs::is_regular_file(status))
         fail(errors::ProviderFailure, quoted(path) + " no es un archivo normal de base de datos.");
+    const std::uintmax_t fileSize = fs::file_size(where, error);
+    if (error)
+        fail(errors::ProviderFailure, "No se puede acceder al archivo " + quoted(path) + ".");
 
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    errno = 0;
+    const FilePtr file = openForReading(path);
+    if (!file) {
         if (errno == EACCES || errno == EPERM)
             fail(errors::ProviderFailure, "No se puede leer el archivo " + quoted(path) + ": permiso denegado.");
         fail(errors::ProviderFailure, "No se puede abrir el archivo " + quoted(path) + ".");
     }
     std::array<unsigned char, 0x18> head {};
-    std::size_t got = 0;
-    while (got < head.size()) {
-        const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += std::size_t(n);
-    }
-    ::close(fd);
+    const std::size_t got = std::fread(head.data(), 1, head.size(), file.get());
 
-    if (got == 0 && st.st_size == 0)
+    if (got == 0 && fileSize == 0)
         fail(errors::ProviderFailure, "El archivo " + quoted(path) + " está vacío: no es una base de datos de Access.");
     static constexpr unsigned char magic[4] = {0x00, 0x01, 0x00, 0x00};
     const bool jet = got == head.size() && std::memcmp(head.data(), magic, 4) == 0
@@ -72,8 +70,8 @@ PageZero inspectFile(const std::string &path, struct stat *info)
             || std::memcmp(head.data() + 4, "Standard ACE DB", 16) == 0);
     if (!jet)
         fail(errors::ProviderFailure, "El archivo " + quoted(path) + " no es una base de datos de Access (Jet/ACE).");
-    if (info)
-        *info = st;
+    if (size)
+        *size = fileSize;
     PageZero page;
     page.jet3 = le32(head.data() + 0x14) == MDB_VER_JET3;
     return page;
@@ -106,21 +104,22 @@ constexpr std::uint32_t systemObjectFlags = 0x80000002u;
 
 JetFile openJetFile(const std::string &path)
 {
-    struct stat info {};
-    const PageZero page = inspectFile(path, &info);
-    const long pageSize = page.jet3 ? 2048 : 4096;
-    if (info.st_size % pageSize != 0 || info.st_size < 3 * pageSize)
+    std::uint64_t size = 0;
+    const PageZero page = inspectFile(path, &size);
+    const std::uint64_t pageSize = page.jet3 ? 2048 : 4096;
+    if (size % pageSize != 0 || size < 3 * pageSize)
         damaged(path, {}, "su tamaño no corresponde a un número entero de páginas (¿está incompleto?)");
 
     JetFile file;
     file.path = path;
-    file.size = std::uint64_t(info.st_size);
+    file.size = size;
     file.pageCount = std::uint32_t(std::min<std::uint64_t>(file.size / std::uint64_t(pageSize), UINT32_MAX));
     file.mdb.reset(mdb_open(path.c_str(), MDB_NOFLAGS));
-    if (!file.mdb || !file.mdb->fmt || file.mdb->fmt->pg_size != pageSize)
+    if (!file.mdb || !file.mdb->fmt || std::uint64_t(file.mdb->fmt->pg_size) != pageSize)
         damaged(path, {}, "no se puede abrir como base de datos");
     MdbHandle *mdb = file.mdb.get();
 
+#if MDBTOOLS_H_HAVE_ICONV_H
     // The library converts text to the character set named by MDBICONV
     // when that is set; this program wants UTF-8 whatever the environment.
     const char *target = mdb_target_charset(mdb);
@@ -133,6 +132,7 @@ JetFile openJetFile(const std::string &path)
             mdb->iconv_in = converter;
         }
     }
+#endif
     return file;
 }
 

@@ -1,6 +1,7 @@
 #include "catalogue/provider/catalogue_data.h"
 
 #include "catalogue/jet/isolated_read.h"
+#include "catalogue/jet/native_file.h"
 #include "catalogue/provider/jet_collation.h"
 #include "catalogue/provider/table_store.h"
 #include "common/failure.h"
@@ -8,62 +9,25 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
 
 namespace tolvex::jet {
 
 namespace {
 
-// What tells one state of a file from another: a file written again, or
-// another file put in its place, differs in one of these.
-struct FileStamp
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    bool operator==(const FileStamp &o) const
-    {
-        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
-               && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
-               && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-// The file's stamp, taken through an open file (which makes a network file
-// system look at the file again rather than answer from what it remembers).
-bool stampOf(const std::string &path, FileStamp &stamp)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    const bool ok = ::fstat(fd, &info) == 0;
-    ::close(fd);
-    if (ok)
-        stamp = {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-    return ok;
-}
-
 // A file system stamps a change with a coarse clock (up to two seconds on
 // some): a file changed again within the same tick keeps its stamp. A file
 // whose last change is that recent is read by every connection.
-constexpr time_t SettleSeconds = 2;
+constexpr std::int64_t SettleSeconds = 2;
 
 bool settled(const FileStamp &stamp)
 {
-    timespec now {};
-    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
-        return false;
-    return stamp.modified.tv_sec + SettleSeconds < now.tv_sec && stamp.changed.tv_sec + SettleSeconds < now.tv_sec;
+    using namespace std::chrono;
+    const std::int64_t now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    const auto secondOf = [](std::int64_t ns) { return ns >= 0 ? ns / 1000000000 : (ns + 1) / 1000000000 - 1; };
+    return secondOf(stamp.modifiedNs) + SettleSeconds < now && secondOf(stamp.changedNs) + SettleSeconds < now;
 }
 
 // The tables read from the file read last, kept for the next connection to

@@ -13,10 +13,15 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 #ifdef _WIN32
+#include "common/wide_text.h"
+
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -49,29 +54,50 @@ int takeStandardOutput()
     return out;
 }
 
+// The arguments as UTF-8. On Windows the C runtime hands them over in the
+// ANSI code page, which cannot hold every path: they are taken from the
+// wide command line instead.
+std::vector<std::string> utf8Arguments(int argc, char **argv)
+{
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; wide && i < count; ++i)
+        arguments.push_back(tolvex::narrow(wide[i]));
+    LocalFree(wide);
+    return arguments;
+#else
+    return std::vector<std::string>(argv, argv + argc);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "uso: %s ARCHIVO TABLA\n", argc > 0 ? argv[0] : "tolvex-jet-reader");
+    const std::vector<std::string> arguments = utf8Arguments(argc, argv);
+    if (arguments.size() != 3) {
+        std::fprintf(stderr, "uso: %s ARCHIVO TABLA\n", arguments.empty() ? "tolvex-jet-reader" : arguments[0].c_str());
         return 2;
     }
+    const std::string &path = arguments[1];
     const int out = takeStandardOutput();
     if (out < 0)
         return 3;
     tolvex::jet::stream::Writer writer(out);
     try {
-        tolvex::jet::readTableInProcess(argv[1], argv[2], writer);
+        tolvex::jet::readTableInProcess(path, arguments[2], writer);
         writer.end();
     } catch (const tolvex::Failure &failure) {
         writer.failure(failure.number(), failure.description());
     } catch (const std::bad_alloc &) {
-        writer.failure(tolvex::errors::OutOfMemory,
-                       std::string("No hay memoria suficiente para leer el archivo «") + argv[1] + "».");
+        writer.failure(tolvex::errors::OutOfMemory, "No hay memoria suficiente para leer el archivo «" + path + "».");
     } catch (const std::exception &error) {
         writer.failure(tolvex::errors::ProviderFailure,
-                       std::string("No se puede leer el archivo «") + argv[1] + "»: " + error.what());
+                       "No se puede leer el archivo «" + path + "»: " + error.what());
     }
     return writer.flush() ? 0 : 4;
 }
