@@ -117,9 +117,9 @@ JetFile openJetFile(const std::string &path)
     file.mdb.reset(mdb_open(path.c_str(), MDB_NOFLAGS));
     if (!file.mdb || !file.mdb->fmt || std::uint64_t(file.mdb->fmt->pg_size) != pageSize)
         damaged(path, {}, "no se puede abrir como base de datos");
-    MdbHandle *mdb = file.mdb.get();
 
 #if MDBTOOLS_H_HAVE_ICONV_H
+    MdbHandle *mdb = file.mdb.get();
     // The library converts text to the character set named by MDBICONV
     // when that is set; this program wants UTF-8 whatever the environment.
     const char *target = mdb_target_charset(mdb);
