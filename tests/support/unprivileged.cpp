@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -34,6 +35,19 @@ bool rerunAsUnprivilegedUser()
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
     if (error) {
         ADD_FAILURE() << "cannot find this program: " << error.message();
+        return true;
+    }
+    // A build tree that nobody cannot reach (a checkout under /root, say)
+    // leaves nothing to run the copy from: a skip that says so, not a failure
+    // of the program under test.
+    const std::string probe = "setpriv --reuid=nobody --regid=nogroup --clear-groups -- sh -c "
+                              + quoted("test -x " + quoted(self) + " && test -r " + quoted(TOLVEX_TEST_DATA))
+                              + " 2>/dev/null";
+    if (std::system(probe.c_str()) != 0) {
+        [] {
+            GTEST_SKIP() << "the user nobody cannot reach this program or the test data, so the check cannot "
+                            "run unprivileged here (make the build tree readable by others)";
+        }();
         return true;
     }
     // No report file of its own: the copy would overwrite this run's.
