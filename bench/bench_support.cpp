@@ -9,7 +9,12 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdio>
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include "catalogue/provider/catalogue_data.h"
 #ifdef TOLVEX_JET_READER
@@ -154,17 +159,31 @@ bool waitForPaint(QWidget *widget, int timeoutMs)
 
 long currentRssKb()
 {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters {};
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return long(counters.WorkingSetSize / 1024);
+    return -1;
+#else
     return statusField("VmRSS");
+#endif
 }
 
 long peakRssKb()
 {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters {};
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return long(counters.PeakWorkingSetSize / 1024);
+    return -1;
+#else
     const long peak = statusField("VmHWM");
     if (peak >= 0)
         return peak;
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+#endif
 }
 
 int peakRssMode(const QString &fixturePath)

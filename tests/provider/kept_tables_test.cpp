@@ -12,12 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 
 using namespace tolvex::jet;
 
@@ -48,17 +47,14 @@ bool write(const std::string &path, const std::string &bytes)
     return fixtures::writeFile(path, bytes);
 }
 
-timespec modified(const std::string &path)
+std::filesystem::file_time_type modified(const std::string &path)
 {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mtim;
+    return std::filesystem::last_write_time(path);
 }
 
-void setModified(const std::string &path, timespec when)
+void setModified(const std::string &path, std::filesystem::file_time_type when)
 {
-    const timespec times[2] = {when, when};
-    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    std::filesystem::last_write_time(path, when);
 }
 
 // demo.mdb with one database renamed in place: the same size.
@@ -85,7 +81,7 @@ const Change changes[] = {
      [](const std::string &catalogue, const fixtures::TempDir &) { ASSERT_TRUE(write(catalogue, renamedDemo())); }},
     {"the same size, changed in place, modification time put back",
      [](const std::string &catalogue, const fixtures::TempDir &) {
-         const timespec was = modified(catalogue);
+         const auto was = modified(catalogue);
          ASSERT_TRUE(write(catalogue, renamedDemo()));
          setModified(catalogue, was);
      }},
@@ -94,7 +90,9 @@ const Change changes[] = {
          const std::string other = dir.filePath("NUEVO.MDB");
          ASSERT_TRUE(write(other, renamedDemo()));
          setModified(other, modified(catalogue));
-         ASSERT_EQ(::rename(other.c_str(), catalogue.c_str()), 0);
+         std::error_code error;
+         std::filesystem::rename(other, catalogue, error);
+         ASSERT_FALSE(error) << error.message();
      }},
 };
 

@@ -9,9 +9,12 @@
 #include <iostream>
 #include <string>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#ifndef _WIN32
 namespace {
 
 std::string quoted(const std::string &word)
@@ -23,9 +26,16 @@ std::string quoted(const std::string &word)
 }
 
 } // namespace
+#endif
 
 bool rerunAsUnprivilegedUser()
 {
+#ifdef _WIN32
+    // Windows guards files with access lists, not the permission bits these
+    // tests take away (and under Wine a file's bits do not reach the program).
+    [] { GTEST_SKIP() << "the permission bits of a file are not how Windows denies reading it"; }();
+    return true;
+#else
     if (::geteuid() != 0)
         return false;
 
@@ -70,4 +80,5 @@ bool rerunAsUnprivilegedUser()
         << "the run as nobody did not pass (the test program, the test data and the programs it starts must be "
            "readable by other users)";
     return true;
+#endif
 }
