@@ -45,6 +45,8 @@ void ForBds::buildControls()
     Tw1->setHeight(1245);
     Tw1->setToolTip(QStringLiteral("Bases de Datos"));
     Tw1->setAccessibleName(QStringLiteral("Bases de Datos"));
+    // The header is hidden, but screen readers still list its column.
+    Tw1->setHeaderLabel(Tw1->accessibleName());
     Tw1->hide();
 
     Lw1 = new ListView(twips(), this);

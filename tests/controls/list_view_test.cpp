@@ -1,4 +1,5 @@
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -251,6 +252,30 @@ TEST_F(ListViewTest, ReportColumnsFollowTheHeaders)
         EXPECT_EQ(bool(headerAlign & Qt::AlignRight), c.right);
         EXPECT_EQ(bool(cellAlign & Qt::AlignRight), c.right);
     }
+}
+
+TEST_F(ListViewTest, ReportCellsTellScreenReadersTheirColumnTitle)
+{
+    addProgramHeaders();
+    fill(2);
+    list->setView(ListView::lvwReport);
+    window.show();
+    list->setVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QAccessibleInterface *view = QAccessible::queryAccessibleInterface(list->currentView());
+    ASSERT_NE(view, nullptr);
+    QAccessibleTableInterface *table = view->tableInterface();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->columnCount(), 10);
+    for (int column = 0; column < 10; ++column) {
+        QAccessibleInterface *at = table->cellAt(0, column);
+        ASSERT_NE(at, nullptr);
+        EXPECT_EQ(at->text(QAccessible::Name), cell(0, column)) << column;
+        EXPECT_EQ(at->text(QAccessible::Description), model()->headerData(column, Qt::Horizontal).toString());
+    }
+    // The other modes show one text per item: nothing to tell apart.
+    list->setView(ListView::lvwList);
+    EXPECT_TRUE(cell(0, 0, Qt::AccessibleDescriptionRole).isEmpty());
 }
 
 TEST_F(ListViewTest, SortingByAHeaderLeavesTheItemsInPlace)
