@@ -7,6 +7,7 @@
 
 #include "browser/find_field_dialog.h"
 #include "controls/host.h"
+#include "controls/image_list.h"
 #include "controls/list_view.h"
 #include "controls/menu_array.h"
 
@@ -22,7 +23,7 @@ ForBds::ForBds(Host &host, QWidget *parent)
     setCaption(QStringLiteral("Bases de Datos de Tolvex 30"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/tolvex-bds.xpm")));
+    setWindowIcon(ImageList::programIcon());
     QPalette grey = palette();
     grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     setPalette(grey);
