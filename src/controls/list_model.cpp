@@ -99,7 +99,8 @@ QVariant ListModel::data(const QModelIndex &index, int role) const
         return images->icon(picture);
     }
     case Qt::AccessibleDescriptionRole:
-        // A screen reader says which column a cell of the report is in.
+        // A screen reader says which column a cell of the report is in (the
+        // report is the one mode that aligns its first column).
         if (m_alignFirstColumn && size_t(column) < m_headers.size())
             return m_headers[size_t(column)].text;
         return {};
