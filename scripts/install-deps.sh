@@ -12,7 +12,7 @@ for option in "$@"; do
   case "$option" in
     --tests)
       packages+=(libgtest-dev libbenchmark-dev locales util-linux
-                 xvfb dbus-daemon at-spi2-core python3-pyatspi xdotool) ;;
+                 xvfb dbus-daemon at-spi2-core python3-pyatspi xdotool xclip) ;;
     --windows)
       packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                  wine wine64 nsis xvfb xdotool dpkg-dev autoconf automake libtool autopoint

@@ -1,13 +1,9 @@
 #include "main/for_bds.h"
 
-#include <QAbstractItemView>
-#include <QItemSelectionModel>
-#include <QSignalBlocker>
 #include <optional>
 
 #include "browser/find_field_dialog.h"
 #include "catalogue/node_keys.h"
-#include "controls/list_model.h"
 #include "controls/list_view.h"
 #include "catalogue/text_rules.h"
 
@@ -81,32 +77,6 @@ int listPosition(const TextGrid &cache, int row, const QString &database, const 
     return position;
 }
 
-// TODO: use TreeView::selectAndShow(key) once the tree has it.
-// Selects the node with its ancestors open, scrolled into view; the tree
-// raises no events meanwhile (opening the database must not fill the list).
-void selectNode(TreeView &tree, const TreeNode &node)
-{
-    const QSignalBlocker quiet(tree);
-    for (QTreeWidgetItem *up = node.item()->parent(); up != nullptr; up = up->parent())
-        up->setExpanded(true);
-    tree.setCurrentItem(node.item());
-    tree.scrollToItem(node.item());
-}
-
-// TODO: use ListView::selectAndShow(index) once the list has it.
-// Makes item `position` (from 1) the current and only selected one,
-// scrolled into view, whatever the order the report view shows.
-void selectItem(ListView &list, int position)
-{
-    QAbstractItemView *view = list.currentView();
-    const auto *model = qobject_cast<const ListModel *>(view->model());
-    const int row = model != nullptr ? model->rowOf(position - 1) : position - 1;
-    const QModelIndex index = view->model()->index(row, 0);
-    view->selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    view->scrollTo(index);
-}
-
 } // namespace
 
 void ForBds::openFindField()
@@ -128,10 +98,12 @@ void ForBds::showCacheRow(int row)
     const TreeNode node = nodeOfRow(*Tw1, MhDat.TextMatrix(row, 0), MhDat.TextMatrix(row, 1));
     if (node.isNull())
         return;
-    selectNode(*Tw1, node);
+    // The tree raises no event while it opens the database: the list is
+    // filled once, as a click on the node fills it.
+    Tw1->selectAndShow(node.Key());
     Tw1_NodeClick(node);
     const bool tableNode = !node.Parent().isNull();
     const int position = listPosition(MhDat, row, NomBas, tableNode ? &NomTab : nullptr);
     if (position >= 1 && position <= Lw1->ListItems.Count() && Lw1->Visible())
-        selectItem(*Lw1, position);
+        Lw1->selectAndShow(position);
 }

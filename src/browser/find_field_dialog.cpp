@@ -83,7 +83,9 @@ FindFieldDialog::FindFieldDialog(const TextGrid &cache, QWidget *owner)
     for (int c = 0; c < FindFieldModel::ColumnCount; ++c)
         m_list->setColumnWidth(c, widths[c]);
 
-    m_count->setAccessibleName(QStringLiteral("Resultado de la búsqueda"));
+    // Its name is the count itself (a fixed name would hide it from screen
+    // readers); the description says what the line is.
+    m_count->setAccessibleDescription(QStringLiteral("Resultado de la búsqueda"));
     m_count->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_count->setFocusPolicy(Qt::NoFocus);
 

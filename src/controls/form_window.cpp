@@ -1,5 +1,7 @@
 #include "controls/form_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCursor>
 #include <QEvent>
 #include <QMenu>
@@ -24,11 +26,26 @@ private:
     bool &m_flag;
 };
 
+// Screen readers take a plain top-level widget for a filler inside some
+// other window; a form is a window of its own, named by its caption.
+QAccessibleInterface *accessibleForm(const QString &className, QObject *object)
+{
+    auto *form = qobject_cast<FormWindow *>(object);
+    if (form == nullptr || className != QLatin1String(FormWindow::staticMetaObject.className()))
+        return nullptr;
+    return new QAccessibleWidget(form, QAccessible::Window);
+}
+
 } // namespace
 
 FormWindow::FormWindow(Host &host, QWidget *parent)
     : QWidget(parent, Qt::Window), m_host(host), m_twips(host)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(accessibleForm);
+        return true;
+    }();
+    (void)accessible;
 }
 
 FormWindow::~FormWindow() = default;

@@ -14,6 +14,7 @@ class QMenu;
 // state and mouse pointer, popup menus. Raises Activate and Resize.
 class FormWindow : public QWidget
 {
+    Q_OBJECT
 public:
     enum WindowStateValue { vbNormal = 0, vbMinimized = 1, vbMaximized = 2 };
     enum MousePointerValue { vbDefault = 0, vbHourglass = 11 };

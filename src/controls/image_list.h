@@ -18,6 +18,9 @@ public:
     const QPixmap &picture(int index) const;
     const QIcon &icon(int index) const;
 
+    // The window's icon: 16, 32 and 64 pixels.
+    static QIcon programIcon();
+
 private:
     std::vector<QPixmap> m_pictures;
     std::vector<QIcon> m_icons;

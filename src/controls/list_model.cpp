@@ -98,6 +98,12 @@ QVariant ListModel::data(const QModelIndex &index, int role) const
             return {};
         return images->icon(picture);
     }
+    case Qt::AccessibleDescriptionRole:
+        // A screen reader says which column a cell of the report is in (the
+        // report is the one mode that aligns its first column).
+        if (m_alignFirstColumn && size_t(column) < m_headers.size())
+            return m_headers[size_t(column)].text;
+        return {};
     case Qt::TextAlignmentRole:
         // The list modes lay the text out themselves.
         if (column == 0 && !m_alignFirstColumn)

@@ -7,6 +7,7 @@
 
 #include "browser/find_field_dialog.h"
 #include "controls/host.h"
+#include "controls/image_list.h"
 #include "controls/list_view.h"
 #include "controls/menu_array.h"
 
@@ -22,7 +23,7 @@ ForBds::ForBds(Host &host, QWidget *parent)
     setCaption(QStringLiteral("Bases de Datos de Tolvex 30"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/tolvex-bds.xpm")));
+    setWindowIcon(ImageList::programIcon());
     QPalette grey = palette();
     grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     setPalette(grey);
@@ -45,6 +46,8 @@ void ForBds::buildControls()
     Tw1->setHeight(1245);
     Tw1->setToolTip(QStringLiteral("Bases de Datos"));
     Tw1->setAccessibleName(QStringLiteral("Bases de Datos"));
+    // The header is hidden, but screen readers still list its column.
+    Tw1->setHeaderLabel(Tw1->accessibleName());
     Tw1->hide();
 
     Lw1 = new ListView(twips(), this);

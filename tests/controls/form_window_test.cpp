@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
@@ -80,6 +81,11 @@ TEST_F(FormWindowTest, CaptionReachesTheTitleAndTheObserver)
     EXPECT_EQ(seen, (QStringList{QStringLiteral("Cargando bases..."), QStringLiteral("Estructura de las tablas")}));
     EXPECT_EQ(form.Caption(), QStringLiteral("Estructura de las tablas"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Estructura de las tablas"));
+    // Screen readers see a window of its own, named by the caption.
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&form);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Window);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Estructura de las tablas"));
 }
 
 TEST_F(FormWindowTest, SizesAndPositionsRoundTripInTwips)

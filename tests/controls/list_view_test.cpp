@@ -1,4 +1,5 @@
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -251,6 +252,30 @@ TEST_F(ListViewTest, ReportColumnsFollowTheHeaders)
         EXPECT_EQ(bool(headerAlign & Qt::AlignRight), c.right);
         EXPECT_EQ(bool(cellAlign & Qt::AlignRight), c.right);
     }
+}
+
+TEST_F(ListViewTest, ReportCellsTellScreenReadersTheirColumnTitle)
+{
+    addProgramHeaders();
+    fill(2);
+    list->setView(ListView::lvwReport);
+    window.show();
+    list->setVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QAccessibleInterface *view = QAccessible::queryAccessibleInterface(list->currentView());
+    ASSERT_NE(view, nullptr);
+    QAccessibleTableInterface *table = view->tableInterface();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->columnCount(), 10);
+    for (int column = 0; column < 10; ++column) {
+        QAccessibleInterface *at = table->cellAt(0, column);
+        ASSERT_NE(at, nullptr);
+        EXPECT_EQ(at->text(QAccessible::Name), cell(0, column)) << column;
+        EXPECT_EQ(at->text(QAccessible::Description), model()->headerData(column, Qt::Horizontal).toString());
+    }
+    // The other modes show one text per item: nothing to tell apart.
+    list->setView(ListView::lvwList);
+    EXPECT_TRUE(cell(0, 0, Qt::AccessibleDescriptionRole).isEmpty());
 }
 
 TEST_F(ListViewTest, SortingByAHeaderLeavesTheItemsInPlace)
@@ -639,6 +664,33 @@ TEST(ImageListPictures, FourPicturesOnWhiteWithTheirSizes)
         // Large icons are drawn from a 32 x 32 version.
         EXPECT_TRUE(images.icon(c.index).availableSizes().contains(QSize(32, 32)));
     }
+
+    // At 200 % a small picture comes from the drawing at twice the size,
+    // not from the 16-pixel one stretched, and a large one from that
+    // drawing doubled.
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.index);
+        const QIcon &icon = images.icon(c.index);
+        const QImage small = icon.pixmap(QSize(16, 16), 2.0).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(small.size(), QSize(32, 32));
+        const QImage stretched = images.picture(c.index).toImage().convertToFormat(QImage::Format_RGB32)
+                                     .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        EXPECT_NE(small, stretched);
+        EXPECT_EQ(small.pixel(31, 31), qRgb(255, 255, 255)) << "white ground";
+        const QSize drawn = drawnArea(small).size();
+        EXPECT_LE(std::abs(drawn.width() - 2 * c.drawn.width()), 2) << drawn.width();
+        EXPECT_LE(std::abs(drawn.height() - 2 * c.drawn.height()), 2) << drawn.height();
+        EXPECT_EQ(icon.pixmap(QSize(32, 32), 2.0).size(), QSize(64, 64));
+    }
+
+    const QIcon program = ImageList::programIcon();
+    for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(64, 64)})
+        EXPECT_TRUE(program.availableSizes().contains(size)) << size.width();
+    const QImage programAt200 = program.pixmap(QSize(16, 16), 2.0).toImage();
+    EXPECT_EQ(programAt200.size(), QSize(32, 32));
+    EXPECT_NE(programAt200.convertToFormat(QImage::Format_RGB32),
+              program.pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_RGB32)
+                  .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::FastTransformation));
 
     const QImage icon(QStringLiteral(":/pictures/tolvex-bds.xpm"));
     ASSERT_EQ(icon.size(), QSize(16, 16));

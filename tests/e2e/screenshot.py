@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Takes the README's screenshot: the window on the sample catalogue, in
-report view, with a table selected.
+report view, with a table selected; --scale 2 takes it as on a screen at
+200 %.
 
     /usr/bin/python3 tests/e2e/screenshot.py --program build/bin/tolvex-bds \
-        --catalogue tests/data/demo.mdb --out docs/screenshot.png
+        --catalogue tests/data/demo.mdb --out docs/screenshot.png [--scale 2]
 """
 
 import argparse
@@ -23,14 +24,16 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--catalogue", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--scale", type=int, default=1, help="Qt's scale factor (2 for 200 %%)")
     args = parser.parse_args()
     missing = e2e.missing_prerequisites()
     if missing:
         sys.exit("the screenshot needs: " + "; ".join(missing) + " (scripts/install-deps.sh --tests)")
     e2e.stop_on_sigterm()
 
-    with e2e.Desktop(width=1024, height=768) as desktop, \
-            e2e.Program(desktop, args.program, args.catalogue) as program:
+    scale = {"QT_SCALE_FACTOR": str(args.scale)} if args.scale != 1 else {}
+    with e2e.Desktop(width=1024 * args.scale, height=768 * args.scale) as desktop, \
+            e2e.Program(desktop, args.program, args.catalogue, env=scale) as program:
         program.wait_for_caption("Base de datos de Tolvex 30")
         form = program.form()
         tree = e2e.find(form, "tree", "Bases de Datos", depth=2)
@@ -49,7 +52,7 @@ def main():
         desktop.xdotool("mousemove", 0, 0)
         time.sleep(0.8)
         os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
-        desktop.screenshot(args.out, e2e.extents(form))
+        desktop.screenshot(args.out, desktop.on_screen(form))
     print("wrote " + args.out)
 
 

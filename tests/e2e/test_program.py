@@ -32,7 +32,8 @@ desktop = None  # shared by every case of a run
 
 def setUpModule():
     global desktop
-    desktop = e2e.Desktop().__enter__()
+    # Room for the window at 200 %.
+    desktop = e2e.Desktop(width=1600, height=1200).__enter__()
 
 
 def tearDownModule():
@@ -199,8 +200,8 @@ class ProgramCase(unittest.TestCase):
             self.assertEqual(row, want, "%s, row %d" % (what, number))
         self.assertEqual(len(rows), len(expected), "%s: number of rows" % what)
 
-    def start(self, catalogue):
-        program = e2e.Program(desktop, options.program, catalogue, in_place=options.in_place)
+    def start(self, catalogue, env=None):
+        program = e2e.Program(desktop, options.program, catalogue, in_place=options.in_place, env=env)
         self.addCleanup(program.stop)
         program.start()
         if not options.in_place:
@@ -330,6 +331,160 @@ class SampleCatalogue(ProgramCase):
             self.assert_rows(rows, self.expected.database_rows["VENTAS"], "fields of VENTAS")
 
 
+class ScreenReaderKeyboardSearchCopy(ProgramCase):
+    """What a screen reader is told, and the viewer driven by the keyboard:
+    Tab, the view menu's keys, the arrows, finding a field, copying."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.expected = Expected(read_catalogue_tsv(os.path.join(options.data, "demo.tsv")))
+
+    def setUp(self):
+        self.program, self.window = self.start(os.path.join(options.data, "demo.mdb"))
+        self.assert_working_after_start(self.program, self.window, tree_shown=True)
+
+    def show_fields(self, rows, what):
+        got = eventually(lambda: self.window.report()[0], rows)
+        self.assert_rows(got, rows, what)
+
+    def focused(self, accessible):
+        return "focused" in e2e.states(accessible)
+
+    def test_screen_reader_reads_window_tree_and_report_cells(self):
+        form = self.window.form
+        self.assertEqual((form.getRoleName(), form.name), ("frame", WORKING_CAPTION))
+        columns = [c.name for c in e2e.children(self.window.tree()) if c.getRoleName() == "table column header"]
+        self.assertEqual(columns, ["Bases de Datos"], "the hidden header is not a column named by a number")
+
+        desktop.click(self.window.tree_cell("VENTAS"))
+        self.show_fields(self.expected.database_rows["VENTAS"], "fields of VENTAS")
+        view = self.window.item_view()
+        table = view.queryTable()
+        for row in (0, table.nRows - 1):
+            cells = [table.getAccessibleAt(row, c) for c in range(table.nColumns)]
+            self.assertEqual([c.name for c in cells], self.expected.database_rows["VENTAS"][row])
+            self.assertEqual([c.description for c in cells], HEADERS, "each cell tells its column, row %d" % row)
+
+    def test_keyboard_tab_view_menu_and_arrows(self):
+        desktop.click(self.window.tree_cell("VENTAS"))
+        self.show_fields(self.expected.database_rows["VENTAS"], "fields of VENTAS")
+        tree = self.window.tree()
+        e2e.wait_for(lambda: self.focused(tree), e2e.STEP_TIMEOUT, "the tree to have the focus")
+
+        desktop.key("Tab")
+        e2e.wait_for(lambda: self.focused(self.window.item_view()), e2e.STEP_TIMEOUT, "Tab to reach the list")
+        for keys in ("shift+F10", "Menu"):
+            with self.subTest(keys=keys):
+                desktop.clear_events()
+                desktop.key(keys)
+                menu = desktop.wait_for_showing("popup menu", "Vista")
+                self.assertEqual([i.name for i in e2e.children(menu)], VIEW_MODES)
+                desktop.key("Escape")
+                e2e.wait_for(lambda: "showing" not in e2e.states(menu), e2e.STEP_TIMEOUT, "the menu to close")
+
+        desktop.key("shift+Tab")
+        e2e.wait_for(lambda: self.focused(self.window.tree()), e2e.STEP_TIMEOUT, "Shift+Tab back to the tree")
+        # Moving the current node with the keys fills the list as a click.
+        desktop.key("Up")
+        self.show_fields(self.expected.database_rows["NOMINA"], "fields of NOMINA after Up")
+        desktop.key("Home")
+        self.show_fields(self.expected.database_rows["COMPRAS"], "fields of COMPRAS after Home")
+
+    def test_find_a_field_then_copy_items(self):
+        desktop.click(self.window.tree_cell("VENTAS"))
+        desktop.key("ctrl+f")
+        dialog = self.program.wait_for_dialog(title="Buscar campo")
+        text = e2e.find(dialog, "text", "Texto a buscar")
+        matches = e2e.find(dialog, "table", "Campos encontrados")
+        count = next((label for label in e2e.descendants(dialog, "label")
+                      if label.description == "Resultado de la búsqueda"), None)
+        for what, accessible in (("text box", text), ("match list", matches), ("count line", count)):
+            self.assertIsNotNone(accessible, "the search dialog's %s by its name" % what)
+
+        def count_line():
+            return count.name
+
+        desktop.xdotool("type", "--delay", 30, "nif")
+        self.assertEqual(eventually(count_line, "3 campos en 3 tablas"), "3 campos en 3 tablas")
+        self.assertEqual([row[0] for row in e2e.table_rows(matches)[0]], ["PRV_NIF", "EMP_NIF", "CLI_NIF"])
+
+        # Enter takes the first match, then a narrower text another one;
+        # the dialog stays open in between.
+        for typed, database, table, field in (None, "COMPRAS", "PROVEEDORES", "PRV_NIF"), \
+                                             ("cli_nif", "VENTAS", "CLIENTES", "CLI_NIF"):
+            with self.subTest(field=field):
+                if typed is not None:
+                    desktop.key("ctrl+a")
+                    desktop.xdotool("type", "--delay", 30, typed)
+                    self.assertEqual(eventually(count_line, "1 campo en 1 tabla"), "1 campo en 1 tabla")
+                desktop.key("Return")
+                rows = self.expected.table_rows[(database, table)]
+                self.show_fields(rows, "fields of %s/%s" % (database, table))
+                node = e2e.wait_for(lambda: next((c for c in self.window.tree_cells()
+                                                  if c.name == table and "selected" in e2e.states(c)), None),
+                                    e2e.STEP_TIMEOUT, "node %s selected" % table)
+                self.assertIn(database, self.window.tree_texts())
+                self.assertEqual(node.name, table)
+                view = self.window.item_view().queryTable()
+                selected = eventually(lambda: [view.getAccessibleAt(r, 0).name for r in view.getSelectedRows()],
+                                      [field])
+                self.assertEqual(selected, [field])
+                self.assertIsNotNone(self.program.dialog(title="Buscar campo"), "the dialog stays open")
+        desktop.key("Escape")
+
+        def closed():
+            box = self.program.dialog(title="Buscar campo")
+            return box is None or "showing" not in e2e.states(box)
+
+        e2e.wait_for(closed, e2e.STEP_TIMEOUT, "Escape to close the dialog")
+
+        # Copy: the first three fields of CLIENTES, chosen with the mouse
+        # and Shift, then Ctrl+C.
+        rows = self.expected.table_rows[("VENTAS", "CLIENTES")]
+        first, third = self.window.first_items(3)[0], self.window.first_items(3)[2]
+        desktop.click(first)
+        desktop.xdotool("keydown", "shift")
+        try:
+            desktop.click(third)
+        finally:
+            desktop.xdotool("keyup", "shift")
+        desktop.key("ctrl+c")
+        want = "".join("\t".join(cells) + "\n" for cells in [HEADERS] + rows[:3])
+        self.assertEqual(eventually(desktop.clipboard, want), want)
+        html = desktop.clipboard("text/html")
+        self.assertIsNotNone(html, "the copy also offers an HTML table")
+        self.assertIn("<th>Descripción</th>", html)
+        self.assertIn("<td>%s</td>" % rows[2][1], html)
+
+
+class HighDpi(ProgramCase):
+    """At 200 % (Qt's scale factor 2) the window keeps its size in twips,
+    so twice the screen pixels, and every row keeps its height in the
+    program's own pixels: no text is cut."""
+
+    def measure(self, scale):
+        program, window = self.start(os.path.join(options.data, "demo.mdb"),
+                                     env={"QT_SCALE_FACTOR": str(scale)} if scale != 1 else None)
+        program.wait_for_caption(WORKING_CAPTION)
+        desktop.click(window.tree_cell("VENTAS"))
+        e2e.wait_for(lambda: window.list_shown() and window.item_view().queryTable().nRows > 0,
+                     e2e.STEP_TIMEOUT, "the fields of VENTAS")
+        form = e2e.extents(window.form)
+        rows = [e2e.extents(c)[3] for c in window.tree_cells()]
+        rows += [e2e.extents(c)[3] for c in window.first_items(3)]
+        on_screen = desktop.window_size(WORKING_CAPTION)
+        program.stop()
+        return form[2:], rows, on_screen
+
+    def test_window_and_rows_at_200_percent(self):
+        size, rows, on_screen = self.measure(1)
+        self.assertEqual(on_screen, size)
+        size2, rows2, on_screen2 = self.measure(2)
+        self.assertEqual(size2, size, "the same size in the program's pixels, so in twips")
+        self.assertEqual(on_screen2, (2 * size[0], 2 * size[1]))
+        self.assertEqual(rows2, rows, "rows as tall as at 100 %")
+
+
 class OtherFormats(ProgramCase):
     """The sample's rows in the other file formats read the same."""
 
@@ -351,6 +506,8 @@ class MissingCatalogue(ProgramCase):
     def test_warns_and_goes_on(self):
         program, window = self.start(None)
         box = program.wait_for_dialog(title="Cargando datos")
+        # A screen reader announces an alert and reads its text.
+        self.assertEqual(box.getRoleName(), "alert")
         self.assertEqual(e2e.dialog_text(box), "No existe la base  de datos  de las estructuras de tablas!")
         buttons = e2e.dialog_buttons(box)
         self.assertEqual(sorted(buttons), ["Aceptar"])

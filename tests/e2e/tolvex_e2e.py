@@ -12,7 +12,7 @@ desktop's tag in their environment), is stopped by its PID when the desktop
 closes, also when a check failed.
 
 Needs Debian's /usr/bin/python3 with python3-pyatspi, and the packages
-xvfb, dbus-daemon, at-spi2-core and xdotool.
+xvfb, dbus-daemon, at-spi2-core, xdotool and xclip (reads the clipboard).
 """
 
 import ctypes
@@ -54,7 +54,7 @@ class E2EError(AssertionError):
 def missing_prerequisites():
     """Names of what this harness needs and does not find, for a skip."""
     missing = []
-    for tool in ("Xvfb", "dbus-daemon", "xdotool"):
+    for tool in ("Xvfb", "dbus-daemon", "xdotool", "xclip"):
         if shutil.which(tool) is None:
             missing.append(tool)
     if not os.access(BUS_LAUNCHER, os.X_OK):
@@ -190,6 +190,10 @@ class Desktop:
         self._last_click = None
         self._cleanups = []  # undone on close, newest first
         self.pyatspi = None
+        # Screen pixels per pixel of the program: Qt's accessibility bridge
+        # gives positions in the program's own pixels, which a scale factor
+        # (QT_SCALE_FACTOR) makes larger than the screen's.
+        self.scale = 1.0
 
     # -- start and stop --------------------------------------------------
 
@@ -405,10 +409,14 @@ class Desktop:
 
     def click(self, accessible, button=1, repeat=1):
         """Clicks the middle of `accessible` where accessibility says it is."""
-        x, y, w, h = extents(accessible)
+        x, y, w, h = self.on_screen(accessible)
         if w <= 0 or h <= 0:
             raise E2EError("%s has no area to click" % describe(accessible))
         self.click_at(x + w // 2, y + h // 2, button, repeat)
+
+    def on_screen(self, accessible):
+        """(x, y, width, height) of `accessible` in the screen's pixels."""
+        return tuple(int(round(v * self.scale)) for v in extents(accessible))
 
     def click_at(self, x, y, button=1, repeat=1):
         # Two single clicks on one spot in quick succession would make a
@@ -425,6 +433,21 @@ class Desktop:
 
     def key(self, *keys):
         self.xdotool("key", "--delay", 30, *keys)
+
+    def window_size(self, title):
+        """(width, height) in screen pixels of the X window titled `title`."""
+        result = subprocess.run(["xdotool", "search", "--name", "^%s$" % title, "getwindowgeometry", "--shell"],
+                                env=self.env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=STEP_TIMEOUT, check=True)
+        values = dict(line.split("=", 1) for line in result.stdout.split() if "=" in line)
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def clipboard(self, target="UTF8_STRING"):
+        """What the clipboard holds as `target` (a type such as text/html),
+        as text; None when its owner does not offer that type."""
+        result = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", target], env=self.env,
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=STEP_TIMEOUT)
+        return result.stdout.decode() if result.returncode == 0 else None
 
     # -- screen ----------------------------------------------------------
 
@@ -451,7 +474,7 @@ def _read_xwd(path):
     header = struct.unpack(">25I", data[:100])
     header_size, width, height = header[0], header[4], header[5]
     byte_order, bits_per_pixel, bytes_per_line, ncolors = header[7], header[11], header[12], header[19]
-    red_mask, green_mask, blue_mask = header[15], header[16], header[17]
+    red_mask, green_mask, blue_mask = header[14], header[15], header[16]
     if bits_per_pixel != 32:
         raise E2EError("unexpected screen file: %d bits a pixel" % bits_per_pixel)
     start = header_size + ncolors * 12
@@ -531,6 +554,22 @@ def find(root, role=None, name=None, depth=12):
     return None
 
 
+def descendants(root, role, depth=12):
+    """Every accessible of `role` under `root`, breadth first."""
+    found, level = [], [root]
+    for _ in range(depth + 1):
+        following = []
+        for accessible in level:
+            try:
+                if accessible.getRoleName() == role:
+                    found.append(accessible)
+                following.extend(children(accessible))
+            except Exception:
+                continue
+        level = following
+    return found
+
+
 def table_rows(table):
     """The cells of a table-like view (Qt's list and tree views) as rows of
     texts, and the column headers: ([[text, ...], ...], [header, ...])."""
@@ -549,14 +588,16 @@ class Program:
     """tolvex-bds started on a desktop, from a temporary folder of its own.
 
     `catalogue` is a path to copy as DBTAB.MDB, bytes to write as it, or
-    None for no catalogue. With in_place, the program is started where it
+    None for no catalogue; `env` adds to the program's environment (e.g.
+    QT_SCALE_FACTOR). With in_place, the program is started where it
     lies (e.g. the installed link) and the catalogue is put beside the
     program's real file for the run; it refuses to replace a catalogue that
     is already there.
     """
 
-    def __init__(self, desktop, program, catalogue, in_place=False):
+    def __init__(self, desktop, program, catalogue, in_place=False, env=None):
         self.desktop = desktop
+        self.extra_env = dict(env or {})
         self.program = program
         self.catalogue = catalogue
         self.in_place = in_place
@@ -612,6 +653,8 @@ class Program:
         env = dict(self.desktop.env)
         env.update({"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
                     "QT_ACCESSIBILITY": "1"})
+        env.update(self.extra_env)
+        self.desktop.scale = float(self.extra_env.get("QT_SCALE_FACTOR", 1))
         self.desktop.clear_events()
         # Started from another folder, so a catalogue found proves that the
         # program looks in its own folder, not in the working one.
@@ -640,6 +683,7 @@ class Program:
         return self.process is not None and self.process.poll() is None
 
     def stop(self):
+        self.desktop.scale = 1.0
         if self.process is not None:
             self.desktop.stop_process(self.process)
             if self.process.stderr is not None:

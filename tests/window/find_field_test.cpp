@@ -2,6 +2,7 @@
 // window, and searches made while the structure load runs.
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -289,7 +290,12 @@ TEST(FindField, KeyboardAndMouseOnTheDialog)
     EXPECT_EQ(d.windowTitle(), u"Buscar campo"_qs);
     EXPECT_EQ(d.textBox()->accessibleName(), u"Texto a buscar"_qs);
     EXPECT_EQ(d.matchList()->accessibleName(), u"Campos encontrados"_qs);
-    EXPECT_EQ(d.countLine()->accessibleName(), u"Resultado de la búsqueda"_qs);
+    // A screen reader reads the count itself, and what the line is.
+    QAccessibleInterface *countLine = QAccessible::queryAccessibleInterface(d.countLine());
+    ASSERT_NE(countLine, nullptr);
+    EXPECT_EQ(countLine->text(QAccessible::Name), d.countLine()->text());
+    EXPECT_FALSE(d.countLine()->text().isEmpty());
+    EXPECT_EQ(countLine->text(QAccessible::Description), u"Resultado de la búsqueda"_qs);
     QStringList headers;
     for (int c = 0; c < modelOf(d).columnCount(); ++c)
         headers << modelOf(d).headerData(c, Qt::Horizontal).toString();

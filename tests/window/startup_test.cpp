@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -49,6 +50,14 @@ TEST(StartUp, DesignStateBeforeActivation)
     EXPECT_EQ(w.Tw1->toolTip(), QStringLiteral("Bases de Datos"));
     EXPECT_EQ(w.Lw1->toolTip(), QStringLiteral("Campos"));
     EXPECT_FALSE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    // Screen readers list the tree's hidden header as its one column: it
+    // carries the tree's name, not a number.
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(w.Tw1);
+    ASSERT_NE(tree, nullptr);
+    QAccessibleInterface *column = tree->child(0);
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->role(), QAccessible::ColumnHeader);
+    EXPECT_EQ(column->text(QAccessible::Name), QStringLiteral("Bases de Datos"));
 }
 
 TEST(StartUp, DemoCatalogueLoadsTreeAndCache)
