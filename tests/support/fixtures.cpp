@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -146,9 +147,22 @@ bool writeFile(const std::string &path, std::string_view bytes)
 TempDir::TempDir()
 {
     std::error_code error;
-    std::string pattern = (fs::temp_directory_path(error) / "tolvex-test-XXXXXX").string();
-    if (!error && ::mkdtemp(pattern.data()))
+    const fs::path base = fs::temp_directory_path(error);
+    if (error)
+        return;
+#ifdef _WIN32
+    // No mkdtemp: a random name, taken only if the folder is new.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+        const fs::path candidate = base / ("tolvex-test-" + std::to_string(random()));
+        if (fs::create_directory(candidate, error))
+            m_path = candidate.string();
+    }
+#else
+    std::string pattern = (base / "tolvex-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()))
         m_path = pattern;
+#endif
 }
 
 TempDir::~TempDir()

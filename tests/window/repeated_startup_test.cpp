@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 
 #include "expected_cache.h"
 #include "support/window_fixture.h"
@@ -17,6 +19,11 @@
 #define TOLVEX_UNDER_ASAN 1
 #endif
 #endif
+// The heap in use is read from the GNU C library; under the sanitizers the
+// figures are the sanitizer's, and its leak check at exit judges instead.
+#if defined(__GLIBC__) && !defined(TOLVEX_UNDER_ASAN)
+#define TOLVEX_HEAP_FIGURES 1
+#endif
 
 namespace {
 
@@ -24,8 +31,12 @@ std::size_t heapInUse()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+#ifdef TOLVEX_HEAP_FIGURES
     malloc_trim(0);
     return mallinfo2().uordblks;
+#else
+    return 0;
+#endif
 }
 
 void freshStartUp(const std::vector<QStringList> &expected)
@@ -67,7 +78,7 @@ TEST(RepeatedStartUp, HeapDoesNotGrowWithTheNumberOfStartUps)
     EXPECT_EQ(f.cacheRows(), expected);
     [[maybe_unused]] const std::size_t sameAfter = heapInUse();
 
-#ifndef TOLVEX_UNDER_ASAN   // there the heap figures are the sanitizer's; its leak check at exit judges
+#ifdef TOLVEX_HEAP_FIGURES
     // A run on the same window keeps nothing: a leak of even one small
     // object per row (260 rows a run) would show as several kilobytes a run.
     // A fresh window that was shown and loaded leaves about 11 KB behind
