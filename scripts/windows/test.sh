@@ -15,7 +15,7 @@ say "Wine prefix: $WINEPREFIX"
 wine_ready
 
 say "test programs under Wine"
-(cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -LE e2e)
+(cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -LE e2e -j "$(nproc)")
 
 say "the program from the zip, under Wine on Xvfb"
 zip=$(ls "$build"/tolvex-bds-*-win64.zip | head -n 1)

@@ -294,6 +294,10 @@ TEST(JetText, DecodesCompressedAndPlainText)
 // that conversion handles (surrogates aside: libmdb turns each half into '?').
 TEST(JetText, AgreesWithTheLibraryConversion)
 {
+#if !MDBTOOLS_H_HAVE_ICONV_H
+    GTEST_SKIP() << "this libmdb is built without iconv: its own conversion keeps Latin-1 only, so there is no "
+                    "full conversion to compare with";
+#endif
     MdbHandle *mdb = mdb_open(fixtures::path("demo.mdb").c_str(), MDB_NOFLAGS);
     ASSERT_NE(mdb, nullptr);
     std::mt19937 random(7);

@@ -1,4 +1,5 @@
 #include "catalogue/jet/isolated_read.h"
+#include "catalogue/jet/native_file.h"
 #include "catalogue/provider/catalogue_schema.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/connection_string.h"
@@ -407,10 +408,16 @@ TEST(Connection, OpensOnlyJetFilesThroughTheJetProvider)
 TEST(Connection, PathsWithSeparatorsAndQuotesOpenTheRightFile)
 {
     const fixtures::TempDir dir;
+#ifdef _WIN32
+    // Windows forbids double quotes in names; a letter outside the ANSI
+    // code pages takes their place (the path is UTF-8 all the way).
+    const std::string folder = dir.path() + "\\a;b=c 'd' Año ŝ; Provider=x";
+#else
     const std::string folder = dir.filePath("a;b=c \"d\" 'e'; Provider=x");
-    ASSERT_TRUE(std::filesystem::create_directories(folder));
+#endif
+    ASSERT_TRUE(std::filesystem::create_directories(tolvex::jet::nativePath(folder)));
     const std::string copy = folder + "/DBTAB.MDB";
-    ASSERT_TRUE(std::filesystem::copy_file(fixtures::path("duptable.mdb"), copy));
+    ASSERT_TRUE(std::filesystem::copy_file(fixtures::path("duptable.mdb"), tolvex::jet::nativePath(copy)));
     Connection connection;
     connection.open(connectionString(copy));
     EXPECT_EQ(connection.path(), copy);
