@@ -18,6 +18,7 @@
 #include "common/failure.h"
 #include "controls/image_list.h"
 #include "controls/list_view.h"
+#include "support/fixtures.h"
 
 // Readable texts in failure messages.
 static void PrintTo(const QString &text, std::ostream *os)
@@ -280,6 +281,8 @@ TEST_F(ListViewTest, ReportCellsTellScreenReadersTheirColumnTitle)
 
 TEST_F(ListViewTest, SortingByAHeaderLeavesTheItemsInPlace)
 {
+    if (fixtures::underWine())
+        GTEST_SKIP() << "Wine's CompareStringEx does not sort digits as numbers (SORT_DIGITSASNUMBERS)";
     QAbstractItemModelTester tester(model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     addProgramHeaders();
     const std::pair<const char *, const char *> rows[] = {{"B", "10"}, {"a", "9"}, {"C", "100"}};
@@ -332,6 +335,8 @@ TEST_F(ListViewTest, SortingByAHeaderLeavesTheItemsInPlace)
 
 TEST_F(ListViewTest, ViewModesSwitchTheShownView)
 {
+    if (fixtures::underWine())
+        GTEST_SKIP() << "under Wine the offscreen platform measures text with a fallback font wider than the list's cap on item width";
     QAbstractItemModelTester tester(model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(list->View(), ListView::lvwReport) << "the list opens in report mode";
     fill(40);
@@ -595,6 +600,8 @@ TEST_F(ListInput, MenuKeysAskForTheMenuAtTheCurrentItem)
 
 TEST_F(ListViewTest, SelectAndShowScrollsToTheItemWhereverItIsShown)
 {
+    if (fixtures::underWine())
+        GTEST_SKIP() << "the sorted order needs digits sorted as numbers, which Wine's CompareStringEx does not do";
     fill(300);
     addProgramHeaders();
     list->resize(300, 150);

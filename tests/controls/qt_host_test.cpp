@@ -117,21 +117,27 @@ TEST(QtHost, DirLookupNamesOnlyVisibleOrdinaryFiles)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     };
     touch(QStringLiteral("DBTAB.MDB"));
-    touch(QStringLiteral(".oculto.mdb"));
     ASSERT_TRUE(d.mkdir(QStringLiteral("carpeta.mdb")));
+#ifndef _WIN32
+    // Hidden by its name, and symbolic links: Windows hides by an attribute,
+    // and QFile::link makes a shortcut there, an ordinary file.
+    touch(QStringLiteral(".oculto.mdb"));
     ASSERT_TRUE(QFile::link(d.filePath(QStringLiteral("DBTAB.MDB")), d.filePath(QStringLiteral("enlace.mdb"))));
     ASSERT_TRUE(QFile::link(d.filePath(QStringLiteral("falta.mdb")), d.filePath(QStringLiteral("roto.mdb"))));
     ASSERT_TRUE(QFile::link(d.filePath(QStringLiteral("carpeta.mdb")), d.filePath(QStringLiteral("acarpeta.mdb"))));
+#endif
 
     const QtHost host;
     const std::pair<QString, QString> cases[] = {
         {QStringLiteral("DBTAB.MDB"), QStringLiteral("DBTAB.MDB")},
+        {QStringLiteral("carpeta.mdb"), {}},
+        {QStringLiteral("falta.mdb"), {}},
+#ifndef _WIN32
         {QStringLiteral("enlace.mdb"), QStringLiteral("enlace.mdb")},
         {QStringLiteral(".oculto.mdb"), {}},
-        {QStringLiteral("carpeta.mdb"), {}},
         {QStringLiteral("roto.mdb"), {}},
         {QStringLiteral("acarpeta.mdb"), {}},
-        {QStringLiteral("falta.mdb"), {}},
+#endif
     };
     for (const auto &[name, expected] : cases) {
         SCOPED_TRACE(name.toStdString());

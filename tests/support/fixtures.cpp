@@ -9,6 +9,10 @@
 #include <random>
 #include <sstream>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace fixtures {
@@ -42,6 +46,16 @@ std::string missingFixture(std::string_view fileName)
     if (!fs::is_directory(TOLVEX_SHARED_FIXTURES, error))
         return "missing: " + what + " (the shared fixture folder is absent; set TOLVEX_SHARED_FIXTURES)";
     return missing(what);
+}
+
+bool underWine()
+{
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
 }
 
 std::string testName(std::string_view fileName)

@@ -21,6 +21,11 @@ std::string missing(const std::string &what);
 // fixture folder itself is absent it is a plain skip, also under CI.
 std::string missingFixture(std::string_view fileName);
 
+// True in a Windows build running under Wine, where a few things of the
+// system differ from Windows (numeric sorting, fonts): tests of those skip
+// there, saying so.
+bool underWine();
+
 // A test name for a fixture file name: letters and digits kept, the rest '_'.
 std::string testName(std::string_view fileName);
 

@@ -33,7 +33,9 @@ TEST(StartUp, LoadKeepsOneTrailingSeparator)
         ForBds w(host);
         w.Cargado = true;
         w.Form_Load();
-        EXPECT_EQ(w.RutaApp, QStringLiteral("/opt/tolvex") + QDir::separator()) << folder.toStdString();
+        // In the system's spelling: "\opt\tolvex\" on Windows.
+        EXPECT_EQ(w.RutaApp, QDir::toNativeSeparators(QStringLiteral("/opt/tolvex")) + QDir::separator())
+            << folder.toStdString();
         EXPECT_FALSE(w.Cargado);
     }
 }
@@ -186,8 +188,16 @@ TEST(StartUp, NoTablasNamesTheTable)
 TEST(StartUp, FolderWithConnectionStringCharactersOpensItsOwnCatalogue)
 {
     // A decoy catalogue where an injected Data Source would point.
-    for (const QString &name : {QStringLiteral("a;Data Source=x"), QStringLiteral("b=\"c\"'d"),
-                                QStringLiteral(" e;f ")}) {
+#ifdef _WIN32
+    // Windows allows no double quotes and no trailing blank in a name; a
+    // folder such as "Año 2024" must open too, whatever the ANSI code page.
+    const QString names[] = {QStringLiteral("a;Data Source=x"), QStringLiteral("b='c'=d Año ŝ"),
+                             QStringLiteral(" e;f")};
+#else
+    const QString names[] = {QStringLiteral("a;Data Source=x"), QStringLiteral("b=\"c\"'d"),
+                             QStringLiteral(" e;f ")};
+#endif
+    for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         WindowFixture f;
         const QString folder = f.folder.folder() + name;
