@@ -120,6 +120,7 @@ def reach_caption(desktop, program, dialogs):
     for the step error dialog, Aceptar for a warning) until the window shows
     its working caption; returns the titles answered."""
     answered = []
+    seen = set()   # a dialog stays listed for a moment after its answer
     deadline = time.monotonic() + START_TIMEOUT
     while time.monotonic() < deadline:
         if program.poll() is not None:
@@ -127,7 +128,8 @@ def reach_caption(desktop, program, dialogs):
         for window, title in desktop.windows():
             if title == CAPTION:
                 return window, answered
-            if dialogs(title):
+            if dialogs(title) and window not in seen:
+                seen.add(window)
                 answered.append(title)
                 desktop.answer(window, "Escape")
                 time.sleep(0.5)
