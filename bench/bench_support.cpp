@@ -61,8 +61,13 @@ int BenchHost::msgBox(const QString &prompt, int style, const QString &title)
 
 CatalogueFolder::CatalogueFolder(const QString &fixturePath)
 {
-    m_ok = m_dir.isValid()
-           && QFile::link(fixturePath, QDir(m_dir.path()).filePath(QStringLiteral("DBTAB.MDB")));
+    const QString catalogue = QDir(m_dir.path()).filePath(QStringLiteral("DBTAB.MDB"));
+#ifdef _WIN32
+    // QFile::link makes a shortcut on Windows, not a link the file opens through.
+    m_ok = m_dir.isValid() && QFile::copy(fixturePath, catalogue);
+#else
+    m_ok = m_dir.isValid() && QFile::link(fixturePath, catalogue);
+#endif
 }
 
 Program::Program(const QString &fixturePath)

@@ -140,7 +140,9 @@ TEST(ReadTable, TableNamesIgnoreCase)
 TEST(ReadTable, NumbersDoNotDependOnTheLocale)
 {
     const char *comma = nullptr;
-    for (const char *name : {"es_ES.UTF-8", "es_ES.utf8", "de_DE.UTF-8", "fr_FR.UTF-8"})
+    // The names of the GNU C library, then those of the Windows C runtime.
+    for (const char *name : {"es_ES.UTF-8", "es_ES.utf8", "de_DE.UTF-8", "fr_FR.UTF-8", "Spanish_Spain.1252",
+                             "German_Germany.1252"})
         if (std::setlocale(LC_NUMERIC, name)) {
             comma = name;
             break;
