@@ -130,6 +130,7 @@ public:
     bool painted = false;
 };
 
+#ifndef _WIN32
 long statusField(const char *name)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -141,6 +142,7 @@ long statusField(const char *name)
             return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
     return -1;
 }
+#endif
 
 void resetPeakRss()
 {
@@ -162,13 +164,21 @@ bool waitForPaint(QWidget *widget, int timeoutMs)
     return watch.painted;
 }
 
+#ifdef _WIN32
+// The process's working set now and at its peak, in KB; -1 when unknown.
+static long workingSetKb(bool peak)
+{
+    PROCESS_MEMORY_COUNTERS counters {};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return -1;
+    return long((peak ? counters.PeakWorkingSetSize : counters.WorkingSetSize) / 1024);
+}
+#endif
+
 long currentRssKb()
 {
 #ifdef _WIN32
-    PROCESS_MEMORY_COUNTERS counters {};
-    if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
-        return long(counters.WorkingSetSize / 1024);
-    return -1;
+    return workingSetKb(false);
 #else
     return statusField("VmRSS");
 #endif
@@ -177,10 +187,7 @@ long currentRssKb()
 long peakRssKb()
 {
 #ifdef _WIN32
-    PROCESS_MEMORY_COUNTERS counters {};
-    if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
-        return long(counters.PeakWorkingSetSize / 1024);
-    return -1;
+    return workingSetKb(true);
 #else
     const long peak = statusField("VmHWM");
     if (peak >= 0)
