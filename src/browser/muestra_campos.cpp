@@ -1,8 +1,6 @@
 #include "main/for_bds.h"
 
-#include <optional>
-
-#include "common/failure.h"
+#include "common/object_var.h"
 #include "controls/list_view.h"
 #include "controls/step_runner.h"
 #include "catalogue/text_rules.h"
@@ -101,23 +99,17 @@ bool ForBds::MuestraCampos(const QString &Base, const QString &Tabla, bool BaseE
             const bool inTable = s.test([&] { return tabla.passes(MhDat.TextMatrix(row, 1)); });
             if (!inBase || !inTable)
                 continue;
-            std::optional<ListItem> added;
-            // When adding failed and was ignored there is no item: each of
-            // its statements then fails in turn, as the dialog lets it.
-            const auto item = [&]() -> ListItem & {
-                if (!added)
-                    throw tolvex::Failure(tolvex::errors::ObjectNotSet,
-                                          "Variable de objeto o bloque With no establecida");
-                return *added;
-            };
-            s.step([&] { added.emplace(Lw1->ListItems.Add(MhDat.TextMatrix(row, 2))); });
-            s.step([&] { item().setToolTipText(MhDat.TextMatrix(row, 3)); });
+            // When adding failed and was passed over there is no item: each
+            // of its statements then fails in turn.
+            tolvex::ObjectVar<ListItem> item;
+            s.step([&] { item.emplace(Lw1->ListItems.Add(MhDat.TextMatrix(row, 2))); });
+            s.step([&] { item->setToolTipText(MhDat.TextMatrix(row, 3)); });
             for (int i = 1; i <= 9; ++i)
-                s.step([&] { item().setSubItems(i, MhDat.TextMatrix(row, i + 2)); });
+                s.step([&] { item->setSubItems(i, MhDat.TextMatrix(row, i + 2)); });
             const bool key = s.test([&] { return trimBlanks(MhDat.TextMatrix(row, 9)) == u"Si"; });
             const int picture = key ? ImageList::KeyField : ImageList::Field;
-            s.step([&] { item().setSmallIcon(picture); });
-            s.step([&] { item().setIcon(picture); });
+            s.step([&] { item->setSmallIcon(picture); });
+            s.step([&] { item->setIcon(picture); });
         }
         result = true;
         s.step([&] { Lw1->setVisible(true); });

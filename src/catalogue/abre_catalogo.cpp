@@ -5,15 +5,15 @@
 #include "catalogue/provider/recordset.h"
 #include "controls/host.h"
 
-void ForBds::AbreConexion(std::optional<tolvex::jet::Connection> &cn, const QString &path)
+void ForBds::AbreConexion(tolvex::ObjectVar<tolvex::jet::Connection> &cn, const QString &path)
 {
     Cadena = catalogue::connectionString(path);
     cn.emplace();
     cn->open(Cadena.toStdString(), {}, {}, -1);
 }
 
-void ForBds::AbreConsulta(std::optional<tolvex::jet::Recordset> &rs, tolvex::jet::Connection &cn,
-                          const QString &sql)
+void ForBds::AbreConsulta(tolvex::ObjectVar<tolvex::jet::Recordset> &rs,
+                          tolvex::ObjectVar<tolvex::jet::Connection> &cn, const QString &sql)
 {
     using tolvex::jet::Recordset;
     rs.emplace();
@@ -21,6 +21,6 @@ void ForBds::AbreConsulta(std::optional<tolvex::jet::Recordset> &rs, tolvex::jet
     // The query may take a while on a big catalogue.
     const std::string text = Cadena.toStdString();
     host().serveEventsDuring([&] {
-        rs->open(text, cn, Recordset::adOpenStatic, Recordset::adLockReadOnly, Recordset::adCmdText);
+        rs->open(text, *cn, Recordset::adOpenStatic, Recordset::adLockReadOnly, Recordset::adCmdText);
     });
 }

@@ -1,7 +1,5 @@
 #include "main/for_bds.h"
 
-#include <optional>
-
 #include "catalogue/catalogue_row.h"
 #include "catalogue/node_keys.h"
 #include "catalogue/provider/connection.h"
@@ -37,9 +35,9 @@ bool ForBds::CargaBases()
     bool result = false;
     StepRunner s(host(), QStringLiteral("Ocurrió un error. "), Resp);
     // Declared in this order so the recordset is released before the connection.
-    std::optional<Connection> cn;
-    std::optional<Recordset> rs;
-    std::optional<CatalogueRow> row;
+    tolvex::ObjectVar<Connection> cn;
+    tolvex::ObjectVar<Recordset> rs;
+    const CatalogueRow row(rs);
 
     s.run([&] {
         s.step([&] { Tw1->hide(); });
@@ -58,24 +56,26 @@ bool ForBds::CargaBases()
         }
 
         s.step([&] { AbreConexion(cn, path); });
-        s.step([&] { AbreConsulta(rs, *cn, GroupedQuery); row.emplace(*rs); });
+        s.step([&] { AbreConsulta(rs, cn, GroupedQuery); });
 
         if (s.test([&] { return rs->recordCount() > 0; })) {
             s.step([&] { rs->moveFirst(); });
-            while (s.test([&] { return !rs->eof(); })) {
+            RowLoop databases(s);
+            while (databases.test([&] { return !rs->eof(); })) {
                 if (!yieldToEvents())
                     s.leave();
                 QString database;
-                s.step([&] { database = row->text(TAB_BAS); });
+                s.step([&] { database = row.text(TAB_BAS); });
                 s.step([&] {
                     Tw1->Nodes.Add({}, 0, catalogue::databaseKey(database), database, ImageList::Database);
                 });
-                while (s.test([&] { return trimBlanks(row->text(TAB_BAS)) == trimBlanks(database); })) {
+                RowLoop tables(s, &databases);
+                while (tables.test([&] { return trimBlanks(row.text(TAB_BAS)) == trimBlanks(database); })) {
                     QString table;
-                    s.step([&] { table = row->text(TAB_NOM); });
+                    s.step([&] { table = row.text(TAB_NOM); });
                     s.step([&] { Tw1->Nodes.Add(catalogue::databaseKey(database), TreeNodes::tvwChild,
                                                 catalogue::tableKey(database, table), table, ImageList::Table); });
-                    s.step([&] { rs->moveNext(); });
+                    tables.advance([&] { rs->moveNext(); });
                     if (s.test([&] { return rs->eof(); }))
                         break;
                 }

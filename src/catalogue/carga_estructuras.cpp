@@ -1,7 +1,5 @@
 #include "main/for_bds.h"
 
-#include <optional>
-
 #include "catalogue/catalogue_row.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/recordset.h"
@@ -24,13 +22,14 @@ bool ForBds::CargaEstructuras()
 
     bool result = false;
     StepRunner s(host(), QStringLiteral("Ocurrió un error: "), Resp);
-    std::optional<Connection> cn;
-    std::optional<Recordset> rs;
-    std::optional<CatalogueRow> row;
+    // Declared in this order so the recordset is released before the connection.
+    tolvex::ObjectVar<Connection> cn;
+    tolvex::ObjectVar<Recordset> rs;
+    const CatalogueRow row(rs);
 
     // Writes one cell from a column's text.
     const auto textCell = [&](int col, Column c) {
-        s.step([&] { MhDat.setTextMatrix(int(Fila), col, row->text(c)); });
+        s.step([&] { MhDat.setTextMatrix(int(Fila), col, row.text(c)); });
     };
     // Writes one cell from a test: `whenTrue` or `whenFalse`.
     const auto testCell = [&](int col, const auto &test, const QString &whenTrue, const QString &whenFalse) {
@@ -43,14 +42,16 @@ bool ForBds::CargaEstructuras()
         s.step([&] { MhDat.setRows(2); });
         s.step([&] { MhDat.Clear(); });
         s.step([&] { AbreConexion(cn, RutaApp + FileName); });
-        s.step([&] { AbreConsulta(rs, *cn, FullQuery); row.emplace(*rs); });
+        s.step([&] { AbreConsulta(rs, cn, FullQuery); });
 
         if (s.test([&] { return rs->recordCount() >= 1; })) {
-            s.step([&] { rs->moveFirst(); Fila = 0; });
-            while (s.test([&] { return !rs->eof(); })) {
+            s.step([&] { rs->moveFirst(); });
+            s.step([&] { Fila = 0; });
+            RowLoop rows(s);
+            while (rows.test([&] { return !rs->eof(); })) {
                 if (!yieldToEvents())
                     s.leave();
-                s.step([&] { setCaption(QStringLiteral("Cargando estructuras...") + row->text(TAB_CAM)); });
+                s.step([&] { setCaption(QStringLiteral("Cargando estructuras...") + row.text(TAB_CAM)); });
                 s.step([&] { ++Fila; });
                 if (s.test([&] { return Fila >= MhDat.Rows(); }))
                     s.step([&] { MhDat.setRows(MhDat.Rows() + 1); });
@@ -61,14 +62,14 @@ bool ForBds::CargaEstructuras()
                 textCell(2, TAB_CAM);
                 textCell(3, TAB_DES);
                 textCell(4, TAB_TIP);
-                testCell(5, [&] { lon = row->text(TAB_LON); return !row->isNull(TAB_LON); }, lon, Zero);
-                testCell(6, [&] { return row->isSet(TAB_NUL); }, No, Si);
-                testCell(7, [&] { return row->isSet(TAB_CER); }, Si, No);
+                testCell(5, [&] { lon = row.text(TAB_LON); return !row.isNull(TAB_LON); }, lon, Zero);
+                testCell(6, [&] { return row.isSet(TAB_NUL); }, No, Si);
+                testCell(7, [&] { return row.isSet(TAB_CER); }, Si, No);
                 textCell(8, TAB_VAL);
-                testCell(9, [&] { return row->isSet(TAB_IND); }, Si, No);
+                testCell(9, [&] { return row.isSet(TAB_IND); }, Si, No);
                 textCell(10, TAB_FOR);
-                testCell(11, [&] { ord = row->text(TAB_ORD); return !row->isNull(TAB_ORD); }, ord, Zero);
-                s.step([&] { rs->moveNext(); });
+                testCell(11, [&] { ord = row.text(TAB_ORD); return !row.isNull(TAB_ORD); }, ord, Zero);
+                rows.advance([&] { rs->moveNext(); });
             }
         }
         result = true;

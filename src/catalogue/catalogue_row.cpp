@@ -73,20 +73,30 @@ QString connectionString(const QString &path)
         tolvex::jet::buildConnectionString(schema::ProviderName, path.toStdString()));
 }
 
-CatalogueRow::CatalogueRow(const tolvex::jet::Recordset &rs)
+CatalogueRow::CatalogueRow(const RecordsetVar &rs)
     : m_rs(rs), m_texts(std::make_unique<TextCache[]>(ColumnCount))
 {
-    for (int c = 0; c < ColumnCount; ++c)
-        m_index[c] = rs.fieldIndex(ColumnNames[c]);
 }
 
 CatalogueRow::~CatalogueRow() = default;
 
+void CatalogueRow::bind(const tolvex::jet::Recordset &rs) const
+{
+    std::array<int, ColumnCount> index;
+    for (int c = 0; c < ColumnCount; ++c)
+        index[c] = rs.fieldIndex(ColumnNames[c]);   // fails while rs is closed
+    m_index = index;
+    m_bound = m_rs.made();
+}
+
 tolvex::jet::Value CatalogueRow::value(Column c) const
 {
+    const tolvex::jet::Recordset &rs = *m_rs;
+    if (m_bound != m_rs.made())
+        bind(rs);
     if (m_index[c] < 0)
-        return m_rs.field(ColumnNames[c]);   // fails, naming the column
-    return m_rs.field(m_index[c]);
+        return rs.field(ColumnNames[c]);   // fails, naming the column
+    return rs.field(m_index[c]);
 }
 
 QString CatalogueRow::text(Column c) const

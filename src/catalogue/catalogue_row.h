@@ -6,6 +6,7 @@
 
 #include "catalogue/provider/catalogue_schema.h"
 #include "catalogue/provider/recordset.h"
+#include "common/object_var.h"
 
 namespace catalogue {
 
@@ -20,8 +21,11 @@ QString connectionString(const QString &path);
 
 class TextCache;
 
-// Reads the current row of a recordset by column name. Names are looked up
-// once; a column the result lacks fails on every read, naming it.
+// Reads the current row of a recordset by column name, as `rs!TAB_BAS` does:
+// it reads through the routine's recordset variable, so a read fails as the
+// recordset would (91 when there is none, 3704 while it is closed). Names
+// are looked up on the first read from an open recordset; a column the
+// result lacks fails on every read, naming it.
 //
 // Most columns of a catalogue repeat a few texts (database and table names,
 // types, sizes, formats): a text read again is handed out as the same
@@ -29,7 +33,9 @@ class TextCache;
 class CatalogueRow
 {
 public:
-    explicit CatalogueRow(const tolvex::jet::Recordset &rs);
+    using RecordsetVar = tolvex::ObjectVar<tolvex::jet::Recordset>;
+
+    explicit CatalogueRow(const RecordsetVar &rs);
     ~CatalogueRow();
     CatalogueRow(const CatalogueRow &) = delete;
     CatalogueRow &operator=(const CatalogueRow &) = delete;
@@ -42,8 +48,12 @@ public:
     bool isSet(Column c) const { return value(c).isSet(); }
 
 private:
-    const tolvex::jet::Recordset &m_rs;
-    std::array<int, ColumnCount> m_index;
+    // Looks the column names up in the variable's recordset.
+    void bind(const tolvex::jet::Recordset &rs) const;
+
+    const RecordsetVar &m_rs;
+    mutable unsigned long m_bound = 0;   // the recordset m_index is for, by RecordsetVar::made()
+    mutable std::array<int, ColumnCount> m_index{};
     std::unique_ptr<TextCache[]> m_texts;   // one per column
 };
 

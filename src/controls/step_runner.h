@@ -50,35 +50,14 @@ public:
     template<typename Statement>
     void step(Statement &&statement)
     {
-        for (;;) {
-            try {
-                statement();
-                return;
-            } catch (const Leaving &) {
-                throw;   // a routine run from within the statement left its body
-            } catch (...) {
-                noteFailure();
-            }
-            // The dialog runs outside the handler: the exception is gone by then.
-            if (!retryWanted())
-                return;
-        }
+        (void)stepPassedOver(statement);
     }
 
     template<typename Condition>
     [[nodiscard]] bool test(Condition &&condition)
     {
-        for (;;) {
-            try {
-                return condition();
-            } catch (const Leaving &) {
-                throw;
-            } catch (...) {
-                noteFailure();
-            }
-            if (!retryWanted())
-                return true;
-        }
+        bool failed = false;
+        return test(condition, failed);
     }
 
     // Leaves the body without a message, as when the window is closing.
@@ -88,6 +67,48 @@ public:
     bool aborted() const { return m_aborted; }
 
 private:
+    friend class RowLoop;
+
+    // step(); true when the statement failed and the user passed over it.
+    template<typename Statement>
+    bool stepPassedOver(Statement &&statement)
+    {
+        for (;;) {
+            try {
+                statement();
+                return false;
+            } catch (const Leaving &) {
+                throw;   // a routine run from within the statement left its body
+            } catch (...) {
+                noteFailure();
+            }
+            // The dialog runs outside the handler: the exception is gone by then.
+            if (!retryWanted())
+                return true;
+        }
+    }
+
+    // test(); `failed` tells whether the outcome is the failed test's.
+    template<typename Condition>
+    bool test(Condition &&condition, bool &failed)
+    {
+        for (;;) {
+            try {
+                const bool outcome = condition();
+                failed = false;
+                return outcome;
+            } catch (const Leaving &) {
+                throw;
+            } catch (...) {
+                noteFailure();
+            }
+            if (!retryWanted()) {
+                failed = true;
+                return true;
+            }
+        }
+    }
+
     // Thrown to end the body of `runner`'s run().
     struct Leaving
     {
@@ -106,6 +127,52 @@ private:
     bool m_aborted = false;
     qint32 m_number = 0;
     QString m_description;
+};
+
+// A loop over the rows of a recordset under the step rule:
+//
+//   RowLoop rows(s);
+//   while (rows.test([&] { return !rs->eof(); })) {
+//       ...
+//       rows.advance([&] { rs->moveNext(); });
+//   }
+//
+// It is a plain while loop with one exception. A failing test that is
+// passed over enters the body, and when the advance fails too in that
+// round (a recordset that was never opened), nothing can change: the loop
+// would ask the same questions for ever. Such a loop ends after that round.
+// A loop whose test fails on rows it can still move past (a column missing
+// from every row) goes on, and asks once per row.
+//
+// An inner loop that moves the same recordset names the outer loop, so the
+// outer one sees the advance too.
+class RowLoop
+{
+public:
+    explicit RowLoop(StepRunner &runner, RowLoop *outer = nullptr) : m_runner(runner), m_outer(outer) {}
+
+    template<typename Condition>
+    [[nodiscard]] bool test(Condition &&condition)
+    {
+        if (m_testPassedOver && m_advanceFailed)
+            return false;
+        m_advanceFailed = false;
+        return m_runner.test(condition, m_testPassedOver);
+    }
+
+    template<typename Statement>
+    void advance(Statement &&statement)
+    {
+        if (m_runner.stepPassedOver(statement))
+            for (RowLoop *loop = this; loop; loop = loop->m_outer)
+                loop->m_advanceFailed = true;
+    }
+
+private:
+    StepRunner &m_runner;
+    RowLoop *m_outer;
+    bool m_testPassedOver = false;
+    bool m_advanceFailed = false;
 };
 
 // The other policy: a failing statement is passed over without a message.

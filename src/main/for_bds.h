@@ -2,7 +2,6 @@
 
 #include <QPoint>
 #include <QString>
-#include <optional>
 
 #include "controls/form_window.h"
 #include "controls/image_list.h"
@@ -12,6 +11,7 @@
 class FindFieldDialog;
 class ListView;
 namespace tolvex::jet { class Connection; class Recordset; }
+namespace tolvex { template<typename T> class ObjectVar; }
 class MenuArray;
 class QMenu;
 
@@ -91,11 +91,11 @@ private:
     void buildControls();
     // Opens a connection to the catalogue at `path`; its connection string
     // is left in Cadena.
-    void AbreConexion(std::optional<tolvex::jet::Connection> &cn, const QString &path);
-    // Opens the read-only result of `sql` (left in Cadena); the window serves
-    // its events while the query runs.
-    void AbreConsulta(std::optional<tolvex::jet::Recordset> &rs, tolvex::jet::Connection &cn,
-                      const QString &sql);
+    void AbreConexion(tolvex::ObjectVar<tolvex::jet::Connection> &cn, const QString &path);
+    // Makes a new recordset in `rs` and opens on it the read-only result of
+    // `sql` (left in Cadena); the window serves its events while the query runs.
+    void AbreConsulta(tolvex::ObjectVar<tolvex::jet::Recordset> &rs,
+                      tolvex::ObjectVar<tolvex::jet::Connection> &cn, const QString &sql);
     // Serves pending events during a load; false once the window is closing.
     bool yieldToEvents();
 
