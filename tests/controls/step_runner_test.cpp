@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "common/failure.h"
+#include "common/object_var.h"
 #include "controls/step_runner.h"
 #include "support/expected_texts.h"
 #include "support/fake_host.h"
@@ -313,3 +314,116 @@ TEST(StepRunner, LeaveEndsTheBodyQuietly)
 }
 
 } // namespace
+
+// A loop over rows whose test and advance both fail (a recordset that was
+// never opened) runs its body once when the test is passed over, then
+// ends; one whose test fails on rows it can still move past asks per row.
+TEST(RowLoop, EndsOnlyWhenItCannotAdvance)
+{
+    struct Case
+    {
+        const char *name;
+        bool testFails;
+        bool advanceFails;
+        int rows;
+        int expectedRounds;
+        int expectedDialogs;
+    };
+    const Case cases[] = {
+        {"nothing fails", false, false, 3, 3, 0},
+        {"test fails on every row, advance works", true, false, 3, 3, 3},
+        {"both fail", true, true, 3, 1, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host;
+        host.defaultReply = Host::Ignore;
+        qint32 resp = 0;
+        StepRunner runner(host, Prefix, resp);
+        int row = 0;
+        int rounds = 0;
+        runner.run([&] {
+            RowLoop rows(runner);
+            while (rows.test([&] {
+                if (row >= c.rows)
+                    return false;
+                if (c.testFails)
+                    throw tolvex::Failure(3704, "cerrado");
+                return true;
+            })) {
+                if (++rounds > 10)
+                    break;   // the fault this guards against: a loop that asks for ever
+                rows.advance([&] {
+                    if (c.advanceFails)
+                        throw tolvex::Failure(3704, "cerrado");
+                    ++row;
+                });
+            }
+        });
+        EXPECT_EQ(rounds, c.expectedRounds);
+        EXPECT_EQ(host.messages.size(), c.expectedDialogs);
+    }
+}
+
+// The outer loop sees the advance of an inner loop over the same rows, and
+// Abort inside a loop leaves the routine at once.
+TEST(RowLoop, InnerAdvanceCountsForTheOuterLoopAndAbortLeaves)
+{
+    FakeHost host;
+    host.defaultReply = Host::Ignore;
+    qint32 resp = 0;
+    StepRunner runner(host, Prefix, resp);
+    const auto closed = []() -> bool { throw tolvex::Failure(3704, "cerrado"); };
+    int outerRounds = 0;
+    runner.run([&] {
+        RowLoop outer(runner);
+        while (outer.test(closed)) {
+            ++outerRounds;
+            RowLoop inner(runner, &outer);
+            while (inner.test(closed)) {
+                inner.advance(closed);
+                if (runner.test(closed))
+                    break;
+            }
+            if (outerRounds > 10)
+                break;
+        }
+    });
+    EXPECT_EQ(outerRounds, 1);
+    EXPECT_EQ(host.messages.size(), 4);   // outer test, inner test, advance, exit test
+
+    host.messages.clear();
+    host.defaultReply = Host::Abort;
+    bool after = false;
+    runner.run([&] {
+        RowLoop rows(runner);
+        while (rows.test(closed))
+            ADD_FAILURE() << "Abort entered the body";
+        after = true;
+    });
+    EXPECT_FALSE(after);
+    EXPECT_EQ(host.messages.size(), 1);
+}
+
+// An object variable that holds Nothing fails on use with error 91, and
+// never touches the object.
+TEST(ObjectVar, NothingFailsOnUseWithError91)
+{
+    FakeHost host;
+    host.defaultReply = Host::Ignore;
+    qint32 resp = 0;
+    StepRunner runner(host, Prefix, resp);
+    tolvex::ObjectVar<std::string> text;
+    runner.run([&] {
+        runner.step([&] { text->append("x"); });
+        runner.step([&] { text.emplace("a"); });
+        runner.step([&] { text->append("b"); });
+    });
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_EQ(host.messages[0].title, QStringLiteral("Error No. 91"));
+    EXPECT_EQ(host.messages[0].prompt, Prefix + QStringLiteral("Variable de objeto o bloque With no establecida"));
+    EXPECT_EQ(*text, "ab");
+    text.reset();
+    EXPECT_TRUE(text.isNothing());
+    EXPECT_EQ(text.made(), 1u);
+}

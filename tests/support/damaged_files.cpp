@@ -74,7 +74,13 @@ std::string fixture(const std::string &fileName)
 
 std::string load(const std::string &fileName)
 {
-    const std::string text = fixtures::readFile((folder() / fileName).string());
+    return loadData((fs::path("damaged") / fileName).string());
+}
+
+std::string loadData(const std::string &relativePath)
+{
+    const std::string fileName = fs::path(relativePath).filename().string();
+    const std::string text = fixtures::readFile((fs::path(TOLVEX_TEST_DATA) / relativePath).string());
     if (!fileName.ends_with(".patch"))
         return text;
 

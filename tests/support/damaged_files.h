@@ -17,6 +17,8 @@ std::vector<std::string> regressionFiles();
 // The bytes of a damaged file, a patch applied; empty on a bad patch (the
 // test fails then).
 std::string load(const std::string &fileName);
+// The same for a file of another folder of tests/data: "shapes/NAME.patch".
+std::string loadData(const std::string &relativePath);
 // The bytes of a fixture (the test fails when there is none).
 std::string fixture(const std::string &fileName);
 

@@ -11,6 +11,8 @@ int FakeHost::msgBox(const QString &prompt, int style, const QString &title)
         return Host::Ok;
     if (!replies.isEmpty())
         return replies.takeFirst();
+    if (answer)
+        return answer(messages.back());
     return defaultReply;
 }
 

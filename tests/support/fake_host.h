@@ -26,6 +26,9 @@ public:
     // and warning boxes with OK.
     QList<int> replies;
     int defaultReply = Host::Abort;
+    // When set, answers the error boxes the script leaves (instead of
+    // defaultReply); it sees the box, already recorded in `messages`.
+    std::function<int(const Message &)> answer;
     QList<Message> messages;
     // Runs at each yield, after pending events are served (re-entry tests).
     std::function<void()> onYield;
