@@ -218,6 +218,13 @@ void ListView::Refresh()
     currentView()->viewport()->update();
 }
 
+void ListView::setAccessibleNames(const QString &name)
+{
+    setAccessibleName(name);
+    m_iconView->setAccessibleName(name);
+    m_reportView->setAccessibleName(name);
+}
+
 QAbstractItemView *ListView::currentView() const
 {
     if (m_view == lvwReport)

@@ -46,6 +46,9 @@ public:
 
     // The view widget of the current mode (tests and accessibility).
     QAbstractItemView *currentView() const;
+    // The accessible name of the list and of both its inner views, which a
+    // screen reader meets when the focus is in them.
+    void setAccessibleNames(const QString &name);
 
     // Selected items (numbered from 1, as ListItems.Item) in the order shown.
     std::vector<int> selectedItems() const;

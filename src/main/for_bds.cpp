@@ -56,7 +56,7 @@ void ForBds::buildControls()
     Lw1->setWidth(1020);
     Lw1->setHeight(1245);
     Lw1->setToolTip(QStringLiteral("Campos"));
-    Lw1->setAccessibleName(QStringLiteral("Campos"));
+    Lw1->setAccessibleNames(QStringLiteral("Campos"));
     Lw1->setVisible(false);
 
     Mnu00 = new QMenu(QStringLiteral("&Vista"), this);

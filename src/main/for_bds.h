@@ -28,29 +28,43 @@ class QMenu;
 //   catalogue/carga_estructuras.cpp  CargaEstructuras (the structure cache)
 //   browser/muestra_campos.cpp    Tw1_NodeClick, Tw1_Expand, Tw1_Collapse,
 //                                 FiltrosDeNodo, MuestraCampos (the field list)
-//   browser/view_menu.cpp         Lw1_MouseDown, MnuVis_Click (the view menu)
-class ForBds : public FormWindow
+//   browser/view_menu.cpp         Lw1_MouseDown, Lw1_MenuKey, MnuVis_Click (the view menu)
+//   browser/find_field.cpp        openFindField, showCacheRow (finding a field)
+//
+// How to read a routine: its statements run under a StepRunner `s`
+// (controls/step_runner.h). `s.step(...)` is one statement: when it fails,
+// the error box asks; Reintentar runs it again, Omitir goes on after it,
+// Anular leaves the routine. `s.test(...)` is the test of an if or a while:
+// a failing test that is passed over counts as true, so the branch or the
+// loop body runs. A loop over a recordset's rows is a `RowLoop`, which also
+// ends when neither its test nor its advance can work. `s.leave()` leaves
+// without a box. What a routine creates (connection, recordset, list item)
+// lives in a tolvex::ObjectVar: a statement that uses an object never made
+// fails in turn (error 91) instead of touching it.
+class ForBds final : public FormWindow
 {
 public:
     explicit ForBds(Host &host, QWidget *parent = nullptr);
     ~ForBds() override;
+    ForBds(const ForBds &) = delete;
+    ForBds &operator=(const ForBds &) = delete;
 
-    // Form fields.
-    QString RutaApp;     // program folder, ending in the folder separator
+    // Form fields, shared by the routines.
+    QString RutaApp;     // the program's folder, ending in the folder separator
     QString Cadena;      // a load's connection string, then its SQL text
-    qint32 Resp = 0;     // reply of the last step error dialog
-    qint64 Fila = 0;     // cache row being written by the structure load
-    bool Cargado = false;
+    qint32 Resp = 0;     // the reply of the last error box
+    qint64 Fila = 0;     // the cache row the structure load is writing
+    bool Cargado = false;   // the structure load reached its end: no start-up again
     QString NomBas;      // database filter of the last selection
     QString NomTab;      // table filter of the last selection
 
     // Controls.
-    TreeView *Tw1;
-    ListView *Lw1;
-    TextGrid MhDat;
-    ImageList Img1;
-    QMenu *Mnu00;
-    MenuArray *MnuVis;
+    TreeView *Tw1;       // the tree of databases and their tables
+    ListView *Lw1;       // the fields of the selected node, in four view modes
+    TextGrid MhDat;      // the structure cache: every catalogue row as the list's texts
+    ImageList Img1;      // the four pictures of the tree and the list
+    QMenu *Mnu00;        // the popup menu "Vista" of the list
+    MenuArray *MnuVis;   // its four items, one per view mode
 
     // Events.
     void Form_Load();

@@ -709,3 +709,19 @@ TEST(ImageListPictures, FourPicturesOnWhiteWithTheirSizes)
 }
 
 } // namespace
+
+// A screen reader that lands in the list's inner view (the focus is there)
+// hears the list's name in every mode.
+TEST_F(ListViewTest, InnerViewsCarryTheListsName)
+{
+    list->setAccessibleNames(QStringLiteral("Campos"));
+    window.show();
+    list->setVisible(true);
+    for (int mode : {ListView::lvwIcon, ListView::lvwSmallIcon, ListView::lvwList, ListView::lvwReport}) {
+        list->setView(mode);
+        QAccessibleInterface *view = QAccessible::queryAccessibleInterface(list->currentView());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->text(QAccessible::Name), QStringLiteral("Campos")) << mode;
+    }
+    EXPECT_EQ(list->accessibleName(), QStringLiteral("Campos"));
+}
