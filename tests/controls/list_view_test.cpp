@@ -725,3 +725,26 @@ TEST_F(ListViewTest, InnerViewsCarryTheListsName)
     }
     EXPECT_EQ(list->accessibleName(), QStringLiteral("Campos"));
 }
+
+// The model keeps Qt's model rules while it is sorted by a column and a load
+// appends to a visible list, when the sort is cleared, and when it empties.
+TEST_F(ListViewTest, SortedModelKeepsTheModelRulesWhileItemsArrive)
+{
+    QAbstractItemModelTester tester(model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    addProgramHeaders();
+    list->setView(ListView::lvwReport);
+    list->setVisible(true);
+    fill(5);
+    QCoreApplication::processEvents();
+    QHeaderView *header = qobject_cast<QTreeView *>(list->currentView())->header();
+    header->setSortIndicator(0, Qt::DescendingOrder);
+    ASSERT_EQ(cell(0, 0), QStringLiteral("CAMPO_004"));
+    fill(3, 5);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(model()->rowCount(), 8);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("CAMPO_007"));
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("CAMPO_000"));
+    list->ListItems.Clear();
+    EXPECT_EQ(model()->rowCount(), 0);
+}

@@ -1,6 +1,7 @@
 // Finding a field: what a text matches, how a chosen match shows in the
 // window, and searches made while the structure load runs.
 
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QTest>
 #include <QTableView>
 #include <algorithm>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "browser/field_index.h"
@@ -340,6 +342,8 @@ TEST(FindField, SearchDuringTheStructureLoad)
     const QString text = QStringLiteral("_cod");
     int searches = 0;
     bool openedEarly = false;
+    // The search model keeps Qt's model rules while the cache grows under it.
+    std::unique_ptr<QAbstractItemModelTester> tester;
     f.host.onYield = [&] {
         ForBds &w = *f.window;
         if (!w.Tw1->Visible()) {
@@ -351,6 +355,9 @@ TEST(FindField, SearchDuringTheStructureLoad)
             return;
         w.openFindField();
         FindFieldDialog &d = *w.findFieldDialog();
+        if (!tester)
+            tester = std::make_unique<QAbstractItemModelTester>(
+                d.matchList()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         d.textBox()->setText(text);
         std::vector<int> wanted;
         for (int r = 1; r <= w.Fila; ++r) {
