@@ -12,10 +12,7 @@ endif()
 include(GNUInstallDirs)
 
 set(TOLVEX_INSTALL_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/tolvex-bds)
-set(_tolvex_programs tolvex-bds)
-if(TARGET tolvex-jet-reader)
-  list(APPEND _tolvex_programs tolvex-jet-reader)
-endif()
+set(_tolvex_programs tolvex-bds tolvex-jet-reader)
 # The libraries come from the system: no run path into a bundle.
 set_target_properties(${_tolvex_programs} PROPERTIES INSTALL_RPATH "")
 install(TARGETS ${_tolvex_programs} RUNTIME DESTINATION ${TOLVEX_INSTALL_PROGRAM_DIR})
