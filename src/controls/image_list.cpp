@@ -4,15 +4,6 @@
 
 #include "controls/control_errors.h"
 
-// Drawings at twice the size, for screens at 200 % and for the large-icon
-// view; compiled in as they are (an XPM file is C source).
-#include "../../resources/database@2x.xpm"
-#include "../../resources/field@2x.xpm"
-#include "../../resources/key@2x.xpm"
-#include "../../resources/table@2x.xpm"
-#include "../../resources/tolvex-bds@2x.xpm"
-#include "../../resources/tolvex-bds@4x.xpm"
-
 // The pictures are compiled into the controls library; a static library's
 // resources need an explicit start before the first use.
 static void initPictures()
@@ -34,16 +25,11 @@ QPixmap doubled(const QPixmap &picture)
 ImageList::ImageList()
 {
     initPictures();
-    struct Drawing
-    {
-        const char *name;
-        const char *const *twice;
-    };
-    static const Drawing drawings[] = {
-        {"database", database_2x_xpm}, {"table", table_2x_xpm}, {"field", field_2x_xpm}, {"key", key_2x_xpm}};
-    for (const Drawing &drawing : drawings) {
-        const QPixmap picture(QStringLiteral(":/pictures/%1.xpm").arg(QLatin1String(drawing.name)));
-        const QPixmap twice(drawing.twice);
+    for (const char *name : {"database", "table", "field", "key"}) {
+        // Each picture has a drawing at twice the size, for screens at 200 %
+        // and for the large-icon view.
+        const QPixmap picture(QStringLiteral(":/pictures/%1.xpm").arg(QLatin1String(name)));
+        const QPixmap twice(QStringLiteral(":/pictures/%1@2x.xpm").arg(QLatin1String(name)));
         // The icon picks by the pixels it needs: 16 for a small picture, 32
         // for a small one at 200 % or a large one (the large-icon view asks
         // for 32 x 32), 64 for a large one at 200 %.
@@ -73,7 +59,7 @@ QIcon ImageList::programIcon()
 {
     initPictures();
     QIcon icon(QStringLiteral(":/pictures/tolvex-bds.xpm"));
-    icon.addPixmap(QPixmap(tolvex_bds_2x_xpm));
-    icon.addPixmap(QPixmap(tolvex_bds_4x_xpm));
+    icon.addPixmap(QPixmap(QStringLiteral(":/pictures/tolvex-bds@2x.xpm")));
+    icon.addPixmap(QPixmap(QStringLiteral(":/pictures/tolvex-bds@4x.xpm")));
     return icon;
 }
