@@ -1,0 +1,99 @@
+// The field search's units: folding a text for matching, the index over
+// the structure cache, the count line.
+
+#include <QString>
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "browser/field_index.h"
+#include "browser/find_field_dialog.h"
+#include "browser/search_fold.h"
+#include "controls/text_grid.h"
+
+TEST(FieldSearch, FoldingDropsAccentsAndCaseButKeepsEnye)
+{
+    const struct { const char16_t *text; const char16_t *folded; } cases[] = {
+        {u"ÁÉÍÓÚÜ áéíóúü", u"aeiouu aeiouu"},
+        {u"Ñandú AÑO año", u"ñandu año año"},
+        {u"A\u0301rea N\u0303u n\u0303", u"area ñu ñ"},   // decomposed letters
+        {u"Ça Ø ß İ", u"ca ø ß i"},
+        {u"ΆΈΉ Ωmega", u"αεη ωmega"},                     // beyond the Latin letters
+        {u"", u""},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(searchFold(text), QString::fromUtf16(c.folded));
+    }
+}
+
+TEST(FieldSearch, CountLineGroupsThousandsTheSpanishWay)
+{
+    EXPECT_EQ(matchCountText(false, 300000, 13423), u"300.000 campos en 13.423 tablas"_qs);
+    EXPECT_EQ(matchCountText(false, 1, 1), u"1 campo en 1 tabla"_qs);
+}
+
+// The index keeps its folded texts in step with the cache: rows added later,
+// a cell written again (its old text dropped and the slot reused for
+// another), the cache emptied and filled anew.
+TEST(FieldSearch, IndexFollowsTheCacheAsItChanges)
+{
+    TextGrid cache(2, 12);
+    FieldIndex index(cache);
+    const auto setRow = [&](int row, const QString &field, const QString &description) {
+        if (row >= cache.Rows())
+            cache.setRows(row + 1);
+        cache.setTextMatrix(row, 0, QStringLiteral("BASE"));
+        cache.setTextMatrix(row, 1, QStringLiteral("TABLA"));
+        cache.setTextMatrix(row, 2, field);
+        cache.setTextMatrix(row, 3, description);
+    };
+    const auto found = [&](const char16_t *text) { return index.find(QString::fromUtf16(text)).rows; };
+
+    setRow(1, QStringLiteral("CLI_COD"), QStringLiteral("Código del cliente"));
+    EXPECT_EQ(found(u"codigo"), std::vector<int>({1}));
+    setRow(2, QStringLiteral("CLI_NIF"), QStringLiteral("NIF del cliente"));
+    EXPECT_EQ(found(u"cliente"), std::vector<int>({1, 2}));
+
+    setRow(1, QStringLiteral("PRV_COD"), QStringLiteral("Proveedor"));
+    setRow(3, QStringLiteral("ALB_NUM"), QStringLiteral("Albarán"));   // may take the freed slot
+    EXPECT_EQ(found(u"cliente"), std::vector<int>({2}));
+    EXPECT_EQ(found(u"albaran"), std::vector<int>({3}));
+    EXPECT_EQ(found(u"proveedor"), std::vector<int>({1}));
+
+    cache.Clear();
+    cache.setRows(2);
+    setRow(1, QStringLiteral("FAC_NUM"), QStringLiteral("Número de factura"));
+    EXPECT_TRUE(found(u"cliente").empty());
+    EXPECT_EQ(found(u"numero"), std::vector<int>({1}));
+    EXPECT_EQ(index.find(u"num").tables, 1);
+}
+
+// A match found wherever it stands in a text (the search compares many
+// characters at once, so across those blocks and at the very end too), and
+// in texts with characters beyond Latin-1, both ways.
+TEST(FieldSearch, IndexFindsMatchesAnywhereInATextAndBeyondLatin1)
+{
+    TextGrid cache(2, 12);
+    std::vector<int> wanted;
+    const auto addRow = [&](const QString &description, bool holds) {
+        const int row = cache.Rows();
+        cache.setRows(row + 1);
+        cache.setTextMatrix(row, 2, QStringLiteral("F%1").arg(row));
+        cache.setTextMatrix(row, 3, description);
+        if (holds)
+            wanted.push_back(row);
+    };
+    for (int at = 0; at < 40; ++at) {
+        addRow(QString(at, u'x') + u"ñIé"_qs + QString(at % 7, u'y'), true);
+        addRow(QString(at, u'x') + u"ñi"_qs + QString(at % 5, u'y'), false);   // two of three
+    }
+    addRow(u"Precio en € por unidad"_qs, false);
+    addRow(u"ΩMEGA ñie"_qs, true);
+    addRow(u"xxñi"_qs, false);   // the buffer ends on two of three
+    FieldIndex index(cache);
+    EXPECT_EQ(index.find(u"ÑIE"_qs).rows, wanted);
+    EXPECT_EQ(index.find(u"€"_qs).rows, std::vector<int>({cache.Rows() - 3}));
+    EXPECT_EQ(index.find(u"ωmega"_qs).rows, std::vector<int>({cache.Rows() - 2}));
+    EXPECT_EQ(index.find(u"en €"_qs).rows, std::vector<int>({cache.Rows() - 3}));
+}
