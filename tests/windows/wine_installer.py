@@ -19,11 +19,17 @@ Steps, each on the state the one before left:
      entry under HKLM, the Start-menu entry for every user naming the program
      there, which opens that catalogue; the quiet uninstall leaves the
      catalogue and its folder.
+  6. The installer's pages, run by hand (a helper program reads their
+     controls): the mode page in correct Spanish, the licence shown for
+     information (Siguiente, not Acepto), and the folder page, on the folder
+     of step 5, saying a DBTAB.MDB is there, then, with another folder typed
+     in, that none is.
 
 Usage: wine_installer.py --installer build-win/tolvex-bds-1.0.0-win64.exe
            --project build-win/_CPack_Packages/win64/NSIS/project.nsi
-           --catalogue tests/data/demo.mdb
-Exit code 77 (a skip) when Xvfb, xdotool, Wine or makensis are missing.
+           --catalogue tests/data/demo.mdb [--page-screenshot FILE]
+Exit code 77 (a skip) when Xvfb, xdotool, Wine, makensis or MinGW-w64 are
+missing.
 """
 
 import argparse
@@ -142,9 +148,31 @@ def check(condition, message):
         raise AssertionError(message)
 
 
-def build_newer(project_path, work):
+def test_certificate(work):
+    """A self-signed certificate for the signing hook, or None without the tools."""
+    if not shutil.which("openssl") or not shutil.which("osslsigncode"):
+        return None
+    key, cert, pfx, password = (os.path.join(work, name) for name in ("key.pem", "cert.pem", "cert.pfx", "password"))
+    with open(password, "w") as f:
+        f.write("prueba\n")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                    "/CN=tolvex-bds signing test", "-keyout", key, "-out", cert], check=True, capture_output=True)
+    subprocess.run(["openssl", "pkcs12", "-export", "-inkey", key, "-in", cert, "-out", pfx, "-passout", "file:" + password],
+                   check=True, capture_output=True)
+    return pfx, password
+
+
+def signer(path):
+    """The subject of the Authenticode signature of a file, or None."""
+    done = subprocess.run(["osslsigncode", "verify", "-in", path], capture_output=True, text=True, check=False)
+    match = re.search(r"Subject: (.*)", done.stdout)
+    return match.group(1).strip() if match else None
+
+
+def build_newer(project_path, work, certificate):
     """A newer installer from the staged files of this one: version +1 in its
-    last part, LEAME.txt changed, LICENSE.txt no longer shipped."""
+    last part, LEAME.txt changed, LICENSE.txt no longer shipped; signed, with
+    its uninstaller, by the certificate when there is one."""
     project_path = os.path.abspath(project_path)
     with open(project_path, encoding="utf-8") as f:
         project = f.read()
@@ -157,9 +185,13 @@ def build_newer(project_path, work):
         f.write(b"\r\nVersion " + newer.encode() + b"\r\n")
     os.remove(os.path.join(files, "LICENSE.txt"))
     out = os.path.join(work, "newer-setup.exe")
+    env = dict(os.environ)
+    env.pop("TOLVEX_SIGN_PKCS12", None)
+    if certificate:
+        env.update(TOLVEX_SIGN_PKCS12=certificate[0], TOLVEX_SIGN_PASSWORD_FILE=certificate[1])
     done = subprocess.run(["makensis", "-V2", "-DINST_DIR=" + files, "-DAPP_VERSION=" + newer, "-DOUT_FILE=" + out,
                            "-XSetCompressor /FINAL zlib", project_path],
-                          cwd=os.path.dirname(project_path), capture_output=True, text=True, check=False)
+                          cwd=os.path.dirname(project_path), env=env, capture_output=True, text=True, check=False)
     check(done.returncode == 0, "makensis failed on the newer version:\n%s%s" % (done.stdout, done.stderr))
     return out, newer, tree(files), staged, version
 
@@ -221,14 +253,83 @@ def start_program(desktop, program):
     return desktop.wait_for_window(lambda title: title == wp.CAPTION, "with the caption %r" % wp.CAPTION)
 
 
+HELPER_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dialog_texts.c")
+COMPILER = "x86_64-w64-mingw32-gcc-posix"
+
+
+class Pages:
+    """The installer's window, read and driven through dialog_texts.exe."""
+
+    def __init__(self, desktop, helper):
+        self.desktop, self.helper = desktop, helper
+
+    def call(self, *args):
+        done = subprocess.run([wp.WINE, self.helper, "Tolvex 30"] + list(args), env=self.desktop.env,
+                              capture_output=True, timeout=60, check=False)
+        return done.returncode, done.stdout.decode("utf-8", "replace")
+
+    def texts(self):
+        """{control id: text} of the visible controls (the last one of an id wins)."""
+        code, out = self.call("texts")
+        check(code == 0, "no installer window (dialog_texts exit code %d)" % code)
+        found = {}
+        for line in out.splitlines():
+            parts = line.split("\t", 2)
+            if len(parts) == 3:
+                found[int(parts[0])] = parts[2].replace("\\n", "\n")
+        return found
+
+    def wait_for(self, predicate, what, timeout=60):
+        deadline = time.monotonic() + timeout
+        texts = {}
+        while time.monotonic() < deadline:
+            code, _ = self.call("texts")
+            if code == 0:
+                texts = self.texts()
+                if predicate(texts):
+                    return texts
+            time.sleep(0.5)
+        raise AssertionError("the installer never showed %s; shown: %s" % (what, texts))
+
+
+def check_pages(prefix, installer, folder, work, screenshot):
+    helper = os.path.join(work, "dialog_texts.exe")
+    subprocess.run([COMPILER, "-municode", "-O1", "-o", helper, HELPER_SOURCE], check=True)
+    with wp.WineDesktop(prefix.path) as desktop:
+        subprocess.Popen([wp.WINE, installer, "/D=" + folder], env=desktop.env, stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        pages = Pages(desktop, helper)
+        texts = pages.wait_for(lambda t: 1202 in t, "the mode page")
+        joined = " ".join(texts.values())
+        check("Solo para mí" in joined and "Para todos los usuarios de este equipo" in joined,
+              "mode page: %s" % texts)
+        check("Instación" not in joined and "Siguiente" in texts.get(1, ""), "mode page: %s" % texts)
+        pages.call("next")
+        texts = pages.wait_for(lambda t: 1000 in t, "the licence page")
+        check("MIT License" in texts[1000] and "Acepto" not in texts.get(1, "") and "Siguiente" in texts.get(1, ""),
+              "licence page: button %r" % texts.get(1))
+        pages.call("next")
+        texts = pages.wait_for(lambda t: 1019 in t, "the folder page")
+        check(texts[1019] == folder, "the folder page shows %r, not the /D= folder %r" % (texts[1019], folder))
+        check("HAY un DBTAB.MDB" in texts.get(1006, ""), "folder page on the catalogue's folder: %r" % texts.get(1006))
+        if screenshot:
+            window, _ = desktop.wait_for_window(lambda title: "Tolvex 30" in title, "of the installer")
+            desktop.screenshot(screenshot, window)
+        pages.call("set-dir", "C:\\windows")
+        texts = pages.wait_for(lambda t: "NO hay" in t.get(1006, ""), "'NO hay' for C:\\windows")
+    print("ok   pages: mode page in Spanish, licence for information (Siguiente), folder page says whether"
+          " DBTAB.MDB is in the folder, as it is typed")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--installer", required=True)
     parser.add_argument("--project", required=True, help="the installer's NSIS script that CPack wrote")
     parser.add_argument("--catalogue", required=True)
+    parser.add_argument("--page-screenshot", help="a picture of the folder page")
     args = parser.parse_args()
 
-    missing = [tool for tool in ("Xvfb", "xdotool", "wineserver", "makensis") if shutil.which(tool) is None]
+    missing = [tool for tool in ("Xvfb", "xdotool", "wineserver", "makensis", COMPILER) if shutil.which(tool) is None]
     if missing:
         print("SKIP: the installer test needs %s" % ", ".join(missing))
         return 77
@@ -239,11 +340,17 @@ def main():
     prefix = Prefix(work)
     try:
         started = time.monotonic()
-        newer_path, newer_version, newer_files, staged, version = build_newer(args.project, work)
+        certificate = test_certificate(work)
+        newer_path, newer_version, newer_files, staged, version = build_newer(args.project, work, certificate)
         expected = tree(staged)
         expected_kib = sum(os.path.getsize(os.path.join(staged, name)) for name in expected) // 1024
         installer, newer = Installer(os.path.abspath(args.installer), prefix), Installer(newer_path, prefix)
-        print("ok   newer version %s built from the staged files (%.0f s)" % (newer_version, time.monotonic() - started))
+        signed = ""
+        if certificate:
+            check(signer(newer_path) == "/CN=tolvex-bds signing test", "the newer installer is not signed")
+            signed = ", signed through the signing hook"
+        print("ok   newer version %s built from the staged files%s (%.0f s)"
+              % (newer_version, signed, time.monotonic() - started))
 
         prefix.make("win81")
         code = installer.run("/S")
@@ -292,6 +399,9 @@ def main():
         check("LICENSE.txt" not in installed, "the previous version's LICENSE.txt was left")
         check(installed.get("DBTAB.MDB") == hashlib.sha256(catalogue).hexdigest(), "the catalogue was not kept")
         check(len(prefix.shortcuts()) == 1 and prefix.key("HKLM") is None, "more than one installation listed")
+        if certificate:
+            check(signer(os.path.join(unix_folder, "Uninstall.exe")) == "/CN=tolvex-bds signing test",
+                  "the newer version's uninstaller is not signed")
         print("ok   %s over %s: same folder, one entry, files replaced, the dropped file removed, catalogue kept"
               % (newer_version, version))
 
@@ -328,6 +438,8 @@ def main():
               % sorted(tree(catalogue_folder)))
         check(prefix.key("HKLM") is None and not prefix.shortcuts(), "the entry or the shortcut is left")
         print("ok   quiet uninstall from the catalogue's folder: the catalogue and its folder kept")
+
+        check_pages(prefix, installer.path, CATALOGUE_FOLDER, work, args.page_screenshot)
         print("installer test passed in %.0f s" % (time.monotonic() - started))
     finally:
         subprocess.run(["wineserver", "-k"], env=prefix.env, check=False, stderr=subprocess.DEVNULL)

@@ -1,0 +1,80 @@
+/* Reads and drives another program's dialog for the installer test, under
+ * Wine: the first visible top-level window whose title contains TITLE.
+ *
+ *   dialog_texts TITLE texts        one line per visible control, in UTF-8:
+ *                                   id, class, text (line breaks as \n)
+ *   dialog_texts TITLE next         clicks the button with id 1 (Next)
+ *   dialog_texts TITLE set-dir DIR  types DIR into the folder field (id 1019)
+ *
+ * Exit code 2 when there is no such window. */
+#include <windows.h>
+#include <stdio.h>
+#include <wchar.h>
+
+static const wchar_t *wanted;
+static HWND found;
+
+static BOOL CALLBACK find_top(HWND window, LPARAM unused) {
+  (void)unused;
+  wchar_t title[512];
+  if (IsWindowVisible(window) && GetWindowTextW(window, title, 512) && wcsstr(title, wanted)) {
+    found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+static void put_utf8(const wchar_t *text) {
+  static char buffer[65536];
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, buffer, sizeof buffer, NULL, NULL);
+  for (const char *c = buffer; *c; ++c) {
+    if (*c == '\r') continue;
+    if (*c == '\n') fputs("\\n", stdout); else putchar(*c);
+  }
+}
+
+static BOOL CALLBACK print_control(HWND control, LPARAM unused) {
+  (void)unused;
+  if (!IsWindowVisible(control)) return TRUE;
+  wchar_t kind[64], text[8192];
+  GetClassNameW(control, kind, 64);
+  text[0] = 0;
+  SendMessageW(control, WM_GETTEXT, 8192, (LPARAM)text);
+  printf("%d\t", GetDlgCtrlID(control));
+  put_utf8(kind);
+  putchar('\t');
+  put_utf8(text);
+  putchar('\n');
+  return TRUE;
+}
+
+static BOOL CALLBACK set_folder(HWND control, LPARAM text) {
+  wchar_t kind[64];
+  GetClassNameW(control, kind, 64);
+  if (GetDlgCtrlID(control) == 1019 && !_wcsicmp(kind, L"Edit") && IsWindowVisible(control)) {
+    SendMessageW(control, WM_SETTEXT, 0, text);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int wmain(int argc, wchar_t **argv) {
+  if (argc < 3) {
+    fputs("usage: dialog_texts TITLE texts|next|set-dir DIR\n", stderr);
+    return 1;
+  }
+  wanted = argv[1];
+  EnumWindows(find_top, 0);
+  if (!found) return 2;
+  if (!wcscmp(argv[2], L"texts")) {
+    EnumChildWindows(found, print_control, 0);
+  } else if (!wcscmp(argv[2], L"next")) {
+    PostMessageW(GetDlgItem(found, 1), BM_CLICK, 0, 0);
+  } else if (!wcscmp(argv[2], L"set-dir") && argc > 3) {
+    EnumChildWindows(found, set_folder, (LPARAM)argv[3]);
+  } else {
+    return 1;
+  }
+  fflush(stdout);
+  return 0;
+}
