@@ -19,11 +19,13 @@ Steps, each on the state the one before left:
      entry under HKLM, the Start-menu entry for every user naming the program
      there, which opens that catalogue; the quiet uninstall leaves the
      catalogue and its folder.
-  6. The installer's pages, run by hand (a helper program reads their
-     controls): the mode page in correct Spanish, the licence shown for
-     information (Siguiente, not Acepto), and the folder page, on the folder
-     of step 5, saying a DBTAB.MDB is there, then, with another folder typed
-     in, that none is.
+  6. The installer's pages, run by hand (a helper program reads and clicks
+     their controls): the mode page in correct Spanish, the licence shown
+     for information (Siguiente, not Acepto), and the folder page, on the
+     folder of step 5 (/D= quoted), saying a DBTAB.MDB is there, then, with
+     other folders typed in, that none is; installed into a folder without a
+     catalogue, the finish page offers no "Abrir"; installed again into a
+     folder with one (/D= bare), it offers "Abrir", unticked.
 
 Usage: wine_installer.py --installer build-win/tolvex-bds-1.0.0-win64.exe
            --project build-win/_CPack_Packages/win64/NSIS/project.nsi
@@ -72,6 +74,17 @@ def nsis_define(project, name):
     return match.group(1)
 
 
+def run_to_file(command, env, timeout):
+    """subprocess.run with the output through a file, not a pipe: a Wine
+    process that the command starts (wineserver, the desktop) would keep a
+    pipe open after the command ended."""
+    with tempfile.TemporaryFile() as out:
+        done = subprocess.run(command, env=env, stdout=out, stderr=subprocess.STDOUT, timeout=timeout, check=False)
+        out.seek(0)
+        done.stdout = out.read()
+    return done
+
+
 class Prefix:
     """A Wine prefix of its own, made for this test and removed after it."""
 
@@ -81,8 +94,7 @@ class Prefix:
 
     def run(self, *args, wait=False, timeout=300):
         """Runs a program; with wait, also waits for every process it started."""
-        done = subprocess.run([wp.WINE] + list(args), env=self.env, capture_output=True, timeout=timeout,
-                              check=False)
+        done = run_to_file([wp.WINE] + list(args), self.env, timeout)
         if wait:
             self.wait()
         return done
@@ -264,61 +276,92 @@ class Pages:
         self.desktop, self.helper = desktop, helper
 
     def call(self, *args):
-        done = subprocess.run([wp.WINE, self.helper, "Tolvex 30"] + list(args), env=self.desktop.env,
-                              capture_output=True, timeout=60, check=False)
+        done = run_to_file([wp.WINE, self.helper, "Tolvex 30"] + list(args), self.desktop.env, 120)
         return done.returncode, done.stdout.decode("utf-8", "replace")
 
-    def texts(self):
-        """{control id: text} of the visible controls (the last one of an id wins)."""
-        code, out = self.call("texts")
-        check(code == 0, "no installer window (dialog_texts exit code %d)" % code)
+    @staticmethod
+    def parse(out):
+        """{control id: text} of the visible controls (the last one of an id
+        wins); a ticked button's text ends in " [x]"."""
         found = {}
         for line in out.splitlines():
-            parts = line.split("\t", 2)
-            if len(parts) == 3:
-                found[int(parts[0])] = parts[2].replace("\\n", "\n")
+            parts = line.split("\t")
+            if len(parts) >= 3:
+                found[int(parts[0])] = parts[2].replace("\\n", "\n") + (" [x]" if parts[3:] == ["1"] else "")
         return found
 
-    def wait_for(self, predicate, what, timeout=60):
+    def wait_for(self, predicate, what, timeout=120):
         deadline = time.monotonic() + timeout
         texts = {}
         while time.monotonic() < deadline:
-            code, _ = self.call("texts")
+            code, out = self.call("texts")
             if code == 0:
-                texts = self.texts()
+                texts = self.parse(out)
                 if predicate(texts):
                     return texts
             time.sleep(0.5)
         raise AssertionError("the installer never showed %s; shown: %s" % (what, texts))
 
 
+def run_pages(desktop, helper, installer, folder, last_folder=None, screenshot=None):
+    """Goes through the pages to the finish page and returns its texts;
+    checks the mode, licence and folder pages on the way. The folder page
+    opens on `folder` (from /D=, which must hold a DBTAB.MDB); `last_folder`
+    is typed in before going on."""
+    subprocess.Popen([wp.WINE, installer, "/D=" + folder], env=desktop.env, stdin=subprocess.DEVNULL,
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    pages = Pages(desktop, helper)
+    texts = pages.wait_for(lambda t: 1202 in t, "the mode page")
+    joined = " ".join(texts.values())
+    check("Solo para mí" in joined and "Para todos los usuarios de este equipo" in joined, "mode page: %s" % texts)
+    check("Instación" not in joined and "Siguiente" in texts.get(1, ""), "mode page: %s" % texts)
+    pages.call("next")
+    texts = pages.wait_for(lambda t: 1000 in t, "the licence page")
+    check("MIT License" in texts[1000] and "Acepto" not in texts.get(1, "") and "Siguiente" in texts.get(1, ""),
+          "licence page: button %r" % texts.get(1))
+    pages.call("next")
+    texts = pages.wait_for(lambda t: 1019 in t, "the folder page")
+    check(texts[1019] == folder, "the folder page shows %r, not the /D= folder %r" % (texts[1019], folder))
+    check("HAY un DBTAB.MDB" in texts.get(1006, ""), "folder page on a catalogue's folder: %r" % texts.get(1006))
+    if screenshot:
+        window, _ = desktop.wait_for_window(lambda title: "Tolvex 30" in title, "of the installer")
+        desktop.screenshot(screenshot, window)
+    if last_folder:
+        pages.call("set-dir", "C:\\windows")
+        pages.wait_for(lambda t: "NO hay" in t.get(1006, ""), "'NO hay' for C:\\windows")
+        pages.call("set-dir", last_folder)
+        pages.wait_for(lambda t: t.get(1019) == last_folder and "NO hay" in t.get(1006, ""),
+                       "'NO hay' for %s" % last_folder)
+    pages.call("next")   # Instalar
+    texts = pages.wait_for(lambda t: any(text.startswith("&Terminar") for text in t.values()), "the finish page")
+    pages.call("next")
+    return texts
+
+
 def check_pages(prefix, installer, folder, work, screenshot):
     helper = os.path.join(work, "dialog_texts.exe")
     subprocess.run([COMPILER, "-municode", "-O1", "-o", helper, HELPER_SOURCE], check=True)
+    empty = "C:\\Sin catalogo"
+    bare = "C:\\Tolvex30"
+    os.makedirs(prefix.unix(empty))
+    os.makedirs(prefix.unix(bare))
+    shutil.copy(os.path.join(prefix.unix(folder), "DBTAB.MDB"), prefix.unix(bare))
     with wp.WineDesktop(prefix.path) as desktop:
-        subprocess.Popen([wp.WINE, installer, "/D=" + folder], env=desktop.env, stdin=subprocess.DEVNULL,
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        pages = Pages(desktop, helper)
-        texts = pages.wait_for(lambda t: 1202 in t, "the mode page")
-        joined = " ".join(texts.values())
-        check("Solo para mí" in joined and "Para todos los usuarios de este equipo" in joined,
-              "mode page: %s" % texts)
-        check("Instación" not in joined and "Siguiente" in texts.get(1, ""), "mode page: %s" % texts)
-        pages.call("next")
-        texts = pages.wait_for(lambda t: 1000 in t, "the licence page")
-        check("MIT License" in texts[1000] and "Acepto" not in texts.get(1, "") and "Siguiente" in texts.get(1, ""),
-              "licence page: button %r" % texts.get(1))
-        pages.call("next")
-        texts = pages.wait_for(lambda t: 1019 in t, "the folder page")
-        check(texts[1019] == folder, "the folder page shows %r, not the /D= folder %r" % (texts[1019], folder))
-        check("HAY un DBTAB.MDB" in texts.get(1006, ""), "folder page on the catalogue's folder: %r" % texts.get(1006))
-        if screenshot:
-            window, _ = desktop.wait_for_window(lambda title: "Tolvex 30" in title, "of the installer")
-            desktop.screenshot(screenshot, window)
-        pages.call("set-dir", "C:\\windows")
-        texts = pages.wait_for(lambda t: "NO hay" in t.get(1006, ""), "'NO hay' for C:\\windows")
+        texts = run_pages(desktop, helper, installer, folder, last_folder=empty, screenshot=screenshot)
+        offers = [text for text in texts.values() if text.startswith("Abrir")]
+        check(not offers, "without a catalogue the finish page offers %s" % offers)
+        check(any("no hay ningún catálogo" in text for text in texts.values()), "finish page: %s" % texts)
+        check(os.path.exists(os.path.join(prefix.unix(empty), "tolvex-bds.exe")), "nothing installed in %s" % empty)
+        prefix.wait()
+        texts = run_pages(desktop, helper, installer, bare)
+        offers = [text for text in texts.values() if text.startswith("Abrir")]
+        check(len(offers) == 1 and not offers[0].endswith("[x]"),
+              "with a catalogue the finish page offers %s (one, unticked, expected)" % offers)
+        check(not os.path.exists(os.path.join(prefix.unix(empty), "tolvex-bds.exe")),
+              "the second install left the first one's files")
     print("ok   pages: mode page in Spanish, licence for information (Siguiente), folder page says whether"
-          " DBTAB.MDB is in the folder, as it is typed")
+          " DBTAB.MDB is in the folder as it is typed; finish page offers %r, unticked, only with a catalogue"
+          % offers[0].replace("&", ""))
 
 
 def main():
