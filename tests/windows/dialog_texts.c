@@ -5,6 +5,7 @@
  *                                   id, class, text (line breaks as \n),
  *                                   and for a button whether it is ticked
  *   dialog_texts TITLE next         clicks the button with id 1 (Next)
+ *   dialog_texts TITLE click ID     clicks the control with that id
  *   dialog_texts TITLE set-dir DIR  types DIR into the folder field (id 1019)
  *
  * Exit code 2 when there is no such window, 3 when it does not answer
@@ -65,6 +66,14 @@ static BOOL CALLBACK print_control(HWND control, LPARAM unused) {
   return TRUE;
 }
 
+static BOOL CALLBACK click(HWND control, LPARAM id) {
+  if (GetDlgCtrlID(control) == (int)id && IsWindowVisible(control)) {
+    PostMessageW(control, BM_CLICK, 0, 0);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 static BOOL CALLBACK set_folder(HWND control, LPARAM text) {
   wchar_t kind[64];
   GetClassNameW(control, kind, 64);
@@ -77,7 +86,7 @@ static BOOL CALLBACK set_folder(HWND control, LPARAM text) {
 
 int wmain(int argc, wchar_t **argv) {
   if (argc < 3) {
-    fputs("usage: dialog_texts TITLE texts|next|set-dir DIR\n", stderr);
+    fputs("usage: dialog_texts TITLE texts|next|click ID|set-dir DIR\n", stderr);
     return 1;
   }
   wanted = argv[1];
@@ -89,6 +98,8 @@ int wmain(int argc, wchar_t **argv) {
     EnumChildWindows(found, print_control, 0);
   } else if (!wcscmp(argv[2], L"next")) {
     PostMessageW(GetDlgItem(found, 1), BM_CLICK, 0, 0);
+  } else if (!wcscmp(argv[2], L"click") && argc > 3) {
+    EnumChildWindows(found, click, (LPARAM)_wtoi(argv[3]));
   } else if (!wcscmp(argv[2], L"set-dir") && argc > 3) {
     EnumChildWindows(found, set_folder, (LPARAM)argv[3]);
   } else {

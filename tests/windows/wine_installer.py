@@ -25,7 +25,8 @@ Steps, each on the state the one before left:
      folder of step 5 (/D= quoted), saying a DBTAB.MDB is there, then, with
      other folders typed in, that none is; installed into a folder without a
      catalogue, the finish page offers no "Abrir"; installed again into a
-     folder with one (/D= bare), it offers "Abrir", unticked.
+     folder with one (/D= bare), it offers "Abrir", unticked, and, ticked,
+     opens the program on that catalogue.
 
 Usage: wine_installer.py --installer build-win/tolvex-bds-1.0.0-win64.exe
            --project build-win/_CPack_Packages/win64/NSIS/project.nsi
@@ -304,7 +305,8 @@ class Pages:
 
 
 def run_pages(desktop, helper, installer, folder, last_folder=None, screenshot=None):
-    """Goes through the pages to the finish page and returns its texts;
+    """Goes through the pages to the finish page and returns it (Pages) and
+    its texts;
     checks the mode, licence and folder pages on the way. The folder page
     opens on `folder` (from /D=, which must hold a DBTAB.MDB); `last_folder`
     is typed in before going on."""
@@ -334,8 +336,7 @@ def run_pages(desktop, helper, installer, folder, last_folder=None, screenshot=N
                        "'NO hay' for %s" % last_folder)
     pages.call("next")   # Instalar
     texts = pages.wait_for(lambda t: any(text.startswith("&Terminar") for text in t.values()), "the finish page")
-    pages.call("next")
-    return texts
+    return pages, texts
 
 
 def check_pages(prefix, installer, folder, work, screenshot):
@@ -347,21 +348,26 @@ def check_pages(prefix, installer, folder, work, screenshot):
     os.makedirs(prefix.unix(bare))
     shutil.copy(os.path.join(prefix.unix(folder), "DBTAB.MDB"), prefix.unix(bare))
     with wp.WineDesktop(prefix.path) as desktop:
-        texts = run_pages(desktop, helper, installer, folder, last_folder=empty, screenshot=screenshot)
+        pages, texts = run_pages(desktop, helper, installer, folder, last_folder=empty, screenshot=screenshot)
         offers = [text for text in texts.values() if text.startswith("Abrir")]
         check(not offers, "without a catalogue the finish page offers %s" % offers)
         check(any("no hay ningún catálogo" in text for text in texts.values()), "finish page: %s" % texts)
         check(os.path.exists(os.path.join(prefix.unix(empty), "tolvex-bds.exe")), "nothing installed in %s" % empty)
+        pages.call("next")
         prefix.wait()
-        texts = run_pages(desktop, helper, installer, bare)
-        offers = [text for text in texts.values() if text.startswith("Abrir")]
-        check(len(offers) == 1 and not offers[0].endswith("[x]"),
+        pages, texts = run_pages(desktop, helper, installer, bare)
+        offers = [(control, text) for control, text in texts.items() if text.startswith("Abrir")]
+        check(len(offers) == 1 and not offers[0][1].endswith("[x]"),
               "with a catalogue the finish page offers %s (one, unticked, expected)" % offers)
         check(not os.path.exists(os.path.join(prefix.unix(empty), "tolvex-bds.exe")),
               "the second install left the first one's files")
+        pages.call("click", str(offers[0][0]))
+        pages.wait_for(lambda t: t.get(offers[0][0], "").endswith("[x]"), "'Abrir' ticked")
+        pages.call("next")
+        desktop.wait_for_window(lambda title: title == wp.CAPTION, "of the program opened by the finish page")
     print("ok   pages: mode page in Spanish, licence for information (Siguiente), folder page says whether"
-          " DBTAB.MDB is in the folder as it is typed; finish page offers %r, unticked, only with a catalogue"
-          % offers[0].replace("&", ""))
+          " DBTAB.MDB is in the folder as it is typed; finish page offers %r, unticked, only with a catalogue,"
+          " and, ticked, opens the program" % offers[0][1].replace("&", ""))
 
 
 def main():
