@@ -236,6 +236,8 @@ def check_installed(prefix, folder, expected):
         check(name in installed, "%s not installed" % name)
         check(installed[name] == digest, "%s differs from the package's" % name)
     check("Uninstall.exe" in installed, "no Uninstall.exe")
+    extra = set(installed) - set(expected) - {"Uninstall.exe", "DBTAB.MDB"}
+    check(not extra, "installed besides the package's files: %s" % sorted(extra))
     return installed
 
 
