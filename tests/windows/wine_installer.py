@@ -259,13 +259,22 @@ def check_shortcut_target(shortcut, folder):
     check(target in data, "the Start-menu entry does not name %s\\tolvex-bds.exe" % folder)
 
 
-def start_program(desktop, program):
+def start_program(desktop, program, timeout=180):
     """Starts a program file or a shortcut (through the shell, as the Start
     menu does) and waits for the working caption."""
     command = ["start", "/unix", program] if program.endswith(".lnk") else [program]
-    subprocess.Popen([wp.WINE] + command, env=desktop.env, stdin=subprocess.DEVNULL,
-                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return desktop.wait_for_window(lambda title: title == wp.CAPTION, "with the caption %r" % wp.CAPTION)
+    log = tempfile.TemporaryFile()
+    process = subprocess.Popen([wp.WINE] + command, env=desktop.env, stdin=subprocess.DEVNULL, stdout=log,
+                               stderr=subprocess.STDOUT)
+    desktop.processes.append(process)
+    try:
+        return desktop.wait_for_window(lambda title: title == wp.CAPTION, "with the caption %r" % wp.CAPTION, timeout)
+    except AssertionError as error:
+        log.seek(0)
+        raise AssertionError("%s; %s %s; its output: %r" % (error, program, "ended with exit code %s"
+                             % process.poll() if process.poll() is not None else "still runs", log.read()[-2000:]))
+    finally:
+        log.close()
 
 
 HELPER_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dialog_texts.c")
@@ -366,7 +375,7 @@ def check_pages(prefix, installer, folder, work, screenshot):
         pages.call("click", str(offers[0][0]))
         pages.wait_for(lambda t: t.get(offers[0][0], "").endswith("[x]"), "'Abrir' ticked")
         pages.call("next")
-        desktop.wait_for_window(lambda title: title == wp.CAPTION, "of the program opened by the finish page")
+        desktop.wait_for_window(lambda title: title == wp.CAPTION, "of the program opened by the finish page", 180)
     print("ok   pages: mode page in Spanish, licence for information (Siguiente), folder page says whether"
           " DBTAB.MDB is in the folder as it is typed; finish page offers %r, unticked, only with a catalogue,"
           " and, ticked, opens the program" % offers[0][1].replace("&", ""))

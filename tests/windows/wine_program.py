@@ -76,6 +76,12 @@ class WineDesktop:
         self.processes = []
 
     def __enter__(self):
+        # A Wine session still running in the prefix (started without a
+        # display, by a tool or an installer) would put the windows on its
+        # own desktop, not on this display: end it first.
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=False)
+        subprocess.run(["wineserver", "-w"], env=self.env, check=False, timeout=60)
         read_end, write_end = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen,
                                  "-nolisten", "tcp", "-fbdir", self.tmp],
