@@ -2,7 +2,7 @@
 # build folder: on Linux tolvex-bds_<version>_<arch>.deb; for Windows
 # tolvex-bds-<version>-win64.zip and the installer tolvex-bds-<version>-win64.exe.
 set(CPACK_PACKAGE_NAME tolvex-bds)
-set(CPACK_PACKAGE_VENDOR "The tolvex-bds developers")
+set(CPACK_PACKAGE_VENDOR "${TOLVEX_VENDOR}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Viewer of the Tolvex 30 table structure catalogue")
@@ -40,19 +40,28 @@ if(NOT WIN32 AND NOT TOLVEX_PACKAGE_CONTACT)
 endif()
 
 if(WIN32)
+  # tolvex-bds-<version>-win64.zip and the 64-bit installer
+  # tolvex-bds-<version>-win64.exe, each with its SHA-256 sum beside it
+  # (<package>.sha256). The program files, the uninstaller and the installer
+  # are signed when a certificate is given (packaging/windows/sign.sh).
   set(CPACK_GENERATOR ZIP NSIS)
   set(CPACK_PACKAGE_FILE_NAME tolvex-bds-${CPACK_PACKAGE_VERSION}-win64)
   set(CPACK_PACKAGE_INSTALL_DIRECTORY tolvex-bds)
   set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY tolvex-bds)
   # The zip unpacks into a folder of its own name.
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-  # Our own installer template (per-user or per-machine install).
+  # Our own installer template (packaging/windows/NSIS.template.in).
   list(PREPEND CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging/windows)
   set(CPACK_NSIS_DISPLAY_NAME "Bases de Datos de Tolvex 30")
   set(CPACK_NSIS_PACKAGE_NAME "${CPACK_NSIS_DISPLAY_NAME}")
   set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/tolvex-bds.ico)
   set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/tolvex-bds.ico)
+  set(CPACK_TOLVEX_COPYRIGHT "${TOLVEX_COPYRIGHT}")
+  set(CPACK_TOLVEX_SIGN_SCRIPT ${PROJECT_SOURCE_DIR}/packaging/windows/sign.sh)
   set(CPACK_STRIP_FILES ON)
+  # After the files are staged (and stripped): sign the program files.
+  list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/windows/cpack-sign-programs.cmake)
+  list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/windows/cpack-checksums.cmake)
   include(CPack)
   return()
 endif()

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs the Windows program's tests under Wine: the provider, controls and
-# window test programs (offscreen, through CTest), the import tables of the
-# package, then the real tolvex-bds.exe from the zip on a private X display.
+# window test programs (offscreen, through CTest), the import tables and
+# resources of the package, the real tolvex-bds.exe from the zip on a
+# private X display (with what the package holds alone), then the installer,
+# silently, in a Wine prefix of its own.
 # Builds first when build-win/ (or $BUILD_DIR) holds no build.
-# SCREENSHOT=FILE also writes a screenshot of the window under Wine.
+# SCREENSHOT=FILE and SCREENSHOT_150=FILE also write screenshots of the
+# window under Wine, at 100 % and at 150 %.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 build=${BUILD_DIR:-$root/build-win}
@@ -20,4 +23,15 @@ say "test programs under Wine"
 say "the program from the zip, under Wine on Xvfb"
 zip=$(ls "$build"/tolvex-bds-*-win64.zip | head -n 1)
 /usr/bin/python3 "$root/tests/windows/wine_program.py" --zip "$zip" --data "$root/tests/data" \
-  --prefix "$WINEPREFIX" ${SCREENSHOT:+--screenshot "$SCREENSHOT"}
+  --prefix "$WINEPREFIX" ${SCREENSHOT:+--screenshot "$SCREENSHOT"} ${SCREENSHOT_150:+--screenshot-150 "$SCREENSHOT_150"}
+
+say "the packages' SHA-256 sums"
+(cd "$build" && sha256sum -c tolvex-bds-*-win64.zip.sha256 tolvex-bds-*-win64.exe.sha256)
+
+installer=$(ls "$build"/tolvex-bds-*-win64.exe | head -n 1)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+say "the installer's manifest and version block"
+/usr/bin/python3 "$root/tests/windows/check_resources.py" --version "$version" --installer "$installer"
+say "the installer under Wine, silently (a prefix of its own; a few minutes)"
+/usr/bin/python3 "$root/tests/windows/wine_installer.py" --installer "$installer" \
+  --project "$build/_CPack_Packages/win64/NSIS/project.nsi" --catalogue "$root/tests/data/demo.mdb"
