@@ -4,6 +4,7 @@
 
 #include "catalogue/jet/jet_reader.h"
 
+#include "catalogue/jet/jet_text.h"
 #include "catalogue/jet/little_endian.h"
 #include "catalogue/jet/native_file.h"
 #include "catalogue/jet/table_reader.h"
@@ -117,6 +118,16 @@ JetFile openJetFile(const std::string &path)
     file.mdb.reset(mdb_open(path.c_str(), MDB_NOFLAGS));
     if (!file.mdb || !file.mdb->fmt || std::uint64_t(file.mdb->fmt->pg_size) != pageSize)
         damaged(path, {}, "no se puede abrir como base de datos");
+    if (page.jet3) {
+        // Jet 3 keeps its text in the code page its header names (none
+        // named: 1252, Western Windows'). Letters of a code page without a
+        // table here would come out wrong, so such a file is not read.
+        const int number = file.mdb->f->code_page ? int(file.mdb->f->code_page) : 1252;
+        file.codePage = findCodePage(number);
+        if (!file.codePage)
+            fail(errors::ProviderFailure, "El archivo " + quoted(path) + " guarda sus textos en la página de códigos "
+                                              + std::to_string(number) + ", que este programa no sabe leer.");
+    }
 
 #if MDBTOOLS_H_HAVE_ICONV_H
     MdbHandle *mdb = file.mdb.get();

@@ -29,6 +29,22 @@ char *putCodePoint(std::uint32_t c, char *out)
     return out;
 }
 
+// Copies the eight bytes at `p` to `o` (which has room for them) and returns
+// how many of them, from the first, are ASCII (and not zero, with
+// `stopAtZero`): the lowest byte the mask flags is the first that is not.
+template <bool stopAtZero>
+int copyAsciiRun(const unsigned char *p, char *o)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    std::uint64_t flags = word;
+    if constexpr (stopAtZero)
+        flags |= word - 0x0101010101010101u;
+    flags &= 0x8080808080808080u;
+    std::memcpy(o, &word, sizeof word);
+    return flags ? std::countr_zero(flags) / 8 : 8;
+}
+
 } // namespace
 
 void appendJetText(const unsigned char *bytes, std::size_t size, std::string &out)
@@ -89,14 +105,8 @@ void appendJetText(const unsigned char *bytes, std::size_t size, std::string &ou
         // One byte per character (U+0001..U+00FF) up to the next zero byte.
         while (p < end) {
             if (end - p >= 8) {
-                // Eight bytes at once: the lowest byte flagged by the mask is
-                // the first zero or non-ASCII one, all before it are ASCII.
                 // (Writing all eight is safe: the buffer has 2 * size room.)
-                std::uint64_t word;
-                std::memcpy(&word, p, sizeof word);
-                const std::uint64_t flags = ((word - 0x0101010101010101u) | word) & 0x8080808080808080u;
-                std::memcpy(o, &word, sizeof word);
-                const int ascii = flags ? std::countr_zero(flags) / 8 : 8;
+                const int ascii = copyAsciiRun<true>(p, o);
                 o += ascii;
                 p += ascii;
                 if (ascii == 8)
@@ -116,6 +126,32 @@ void appendJetText(const unsigned char *bytes, std::size_t size, std::string &ou
     }
     if (high)
         o = putCodePoint(0xFFFD, o);
+    out.resize(base + std::size_t(o - first));
+}
+
+void appendCodePageText(const unsigned char *bytes, std::size_t size, const CodePage &page, std::string &out)
+{
+    // One input byte never gives more than three bytes of UTF-8.
+    const std::size_t base = out.size();
+    out.resize(base + 3 * size);
+    char *const first = out.data() + base;
+    char *o = first;
+    const unsigned char *p = bytes;
+    const unsigned char *const end = bytes + size;
+    while (p < end) {
+        if (end - p >= 8) {
+            const int ascii = copyAsciiRun<false>(p, o);
+            o += ascii;
+            p += ascii;
+            if (ascii == 8)
+                continue;
+        }
+        const unsigned byte = *p++;
+        if (byte < 0x80)
+            *o++ = char(byte);
+        else
+            o = putCodePoint(page.high[byte - 0x80], o);
+    }
     out.resize(base + std::size_t(o - first));
 }
 

@@ -8,7 +8,8 @@
 // the bytes of the rest are) and every value is decoded from its bytes:
 // numbers whatever the locale, Jet 4/ACE text by appendJetText (several times
 // faster than the library's iconv round trip, and it keeps characters outside
-// the BMP), Jet 3 text by the library's converter.
+// the BMP), Jet 3 text by appendCodePageText from the file's code page (the
+// library built without iconv would read it as Latin-1).
 
 #include "catalogue/jet/table_reader.h"
 
@@ -105,22 +106,17 @@ void damaged(const std::string &path, const std::string &table, const std::strin
 
 TableReader::TableReader(const JetFile &file, const std::string &tableName, MdbTableDef *table)
     : m_file(file), m_path(file.path), m_name(tableName), m_mdb(file.mdb.get()), m_table(table),
-      m_jet3(m_mdb->f->jet_version == MDB_VER_JET3)
+      m_codePage(file.codePage)
 {
 }
 
 void TableReader::decodeText(const unsigned char *bytes, std::size_t size, std::string &out)
 {
     out.clear();
-    if (!m_jet3) {
+    if (m_codePage)
+        appendCodePageText(bytes, size, *m_codePage, out);
+    else
         appendJetText(bytes, size, out);
-        return;
-    }
-    // Jet 3 text is in a code page: the library's converter knows it.
-    // UTF-8 needs at most three bytes for one code page byte.
-    out.resize(size * 3 + 4);
-    const int n = mdb_unicode2ascii(m_mdb, reinterpret_cast<const char *>(bytes), size, out.data(), out.size() - 1);
-    out.resize(n > 0 ? std::size_t(n) : 0);
 }
 
 // Memo and OLE values live in the row (inline), on one other page, or in a

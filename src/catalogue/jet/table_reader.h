@@ -3,6 +3,7 @@
 // The table-level half of the in-process reader (jet_reader.cpp is the file
 // level): the rows of one table, decoded from the file's pages.
 
+#include "catalogue/jet/jet_text.h"
 #include "catalogue/jet/mdb.h"
 #include "catalogue/jet/raw_table.h"
 
@@ -26,6 +27,7 @@ struct JetFile
     std::unique_ptr<MdbHandle, HandleCloser> mdb;
     std::uint64_t size = 0;        // bytes
     std::uint32_t pageCount = 0;
+    const CodePage *codePage = nullptr;   // the code page of a Jet 3 file's text
 };
 
 // "«text»": how messages quote a file or table name.
@@ -56,7 +58,7 @@ private:
     const std::string &m_name;
     MdbHandle *m_mdb;
     MdbTableDef *m_table;
-    bool m_jet3;
+    const CodePage *m_codePage;
     std::string m_longValue;
 };
 
