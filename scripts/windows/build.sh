@@ -11,7 +11,6 @@ if [[ ! -f $sdk_complete ]]; then
   exit 1
 fi
 "$root/scripts/install-deps.sh" --windows
-build=${BUILD_DIR:-$root/build-win}
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 say "configuring $build"
@@ -21,6 +20,6 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DTOLVEX_BUILD_TESTS=ON "${launcher[@]}" "$@"
 say "building"
 cmake --build "$build"
-say "packaging"
-(cd "$build" && cpack -G "ZIP;NSIS" >/dev/null)
+packages() { cd "$build" && cpack -G "ZIP;NSIS"; }
+step "$build/cpack.log" "packaging: the zip and the installer" packages
 ls -l "$build"/tolvex-bds-*-win64.* 
