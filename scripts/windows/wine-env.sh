@@ -3,7 +3,7 @@
 # toolchain's DLLs on the search path (programs run from the build tree; the
 # packaged folder holds its DLLs itself).
 # shellcheck shell=bash
-# Needs: $TOLVEX_WIN_SDK, $build (the Windows build folder).
+# Sourced after common.sh: needs $TOLVEX_WIN_SDK, $build and step().
 wine_windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 export WINEPREFIX=${WINEPREFIX:-$build/wine-prefix}
 export WINEDEBUG=${WINEDEBUG:--all}
