@@ -10,6 +10,12 @@ if [[ ! -f $sdk_complete ]]; then
        "(about an hour on two cores; set TOLVEX_WIN_SDK to use another folder)." >&2
   exit 1
 fi
+# An SDK built before the licences had a step of their own lacks its stamp:
+# sdk.sh gathers them (a few seconds; the built parts are skipped).
+if [[ ! -f $TOLVEX_WIN_SDK/stamps/licences ]]; then
+  say "the SDK's licences were gathered by an older sdk.sh: gathering them again"
+  "$root/scripts/windows/sdk.sh"
+fi
 "$root/scripts/install-deps.sh" --windows
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
