@@ -27,6 +27,27 @@ foreach(plugin IN LISTS TOLVEX_WINDOWS_PLUGINS)
   install(FILES ${TOLVEX_WIN_SDK}/plugins/${plugin} DESTINATION ${_tolvex_plugin_dir})
 endforeach()
 
+# The DLLs come with their debug data (libstdc++-6.dll: 23.7 MB, 2 MB
+# without), and CPack strips only what the project builds: they are
+# stripped where they are installed, for the packages too.
+if(NOT CMAKE_STRIP)
+  message(FATAL_ERROR "No strip program for the DLLs the package ships (${CMAKE_CXX_COMPILER})")
+endif()
+set(_tolvex_shipped_dlls ${TOLVEX_WINDOWS_PLUGINS})
+foreach(dll IN LISTS TOLVEX_WINDOWS_DLLS)
+  get_filename_component(_tolvex_name ${dll} NAME)
+  list(APPEND _tolvex_shipped_dlls ${_tolvex_name})
+endforeach()
+install(CODE "
+  foreach(dll IN ITEMS ${_tolvex_shipped_dlls})
+    set(path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${dll}\")
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${path}\"
+                    RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR \"Could not strip \${path}\")
+    endif()
+  endforeach()")
+
 install(FILES resources/sample/DBTAB.MDB DESTINATION ejemplo)
 install(FILES packaging/windows/LEAME.txt DESTINATION .)
 install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)

@@ -11,7 +11,7 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev mdbtools-dev
 for option in "$@"; do
   case "$option" in
     --tests)
-      packages+=(libgtest-dev libbenchmark-dev locales util-linux mdbtools
+      packages+=(libgtest-dev libbenchmark-dev locales util-linux mdbtools icu-devtools patch
                  xvfb dbus-daemon at-spi2-core python3-pyatspi xdotool xclip) ;;
     --windows)
       packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64

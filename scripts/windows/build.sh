@@ -10,8 +10,13 @@ if [[ ! -f $sdk_complete ]]; then
        "(about an hour on two cores; set TOLVEX_WIN_SDK to use another folder)." >&2
   exit 1
 fi
+# An SDK built before the licences had a step of their own lacks its stamp:
+# sdk.sh gathers them (a few seconds; the built parts are skipped).
+if [[ ! -f $TOLVEX_WIN_SDK/stamps/licences ]]; then
+  say "the SDK's licences were gathered by an older sdk.sh: gathering them again"
+  "$root/scripts/windows/sdk.sh"
+fi
 "$root/scripts/install-deps.sh" --windows
-build=${BUILD_DIR:-$root/build-win}
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 say "configuring $build"
@@ -21,6 +26,6 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DTOLVEX_BUILD_TESTS=ON "${launcher[@]}" "$@"
 say "building"
 cmake --build "$build"
-say "packaging"
-(cd "$build" && cpack -G "ZIP;NSIS" >/dev/null)
+packages() { cd "$build" && cpack -G "ZIP;NSIS"; }
+step "$build/cpack.log" "packaging: the zip and the installer" packages
 ls -l "$build"/tolvex-bds-*-win64.* 

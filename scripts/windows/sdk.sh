@@ -6,6 +6,9 @@
 #   ../shared/third_party or $MDBTOOLS_SOURCE).
 # Every part that is already built is skipped; delete its file under
 # stamps/ to build it again. Qt takes about 40 minutes on two cores.
+# Each step writes its output to a log under build/logs/ in the SDK folder
+# and prints the log's path before it starts; a step that fails prints the
+# end of its log and stops the script.
 # JOBS sets the parallel jobs (default: the number of cores).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -13,13 +16,13 @@ source "$(dirname "$0")/common.sh"
 sdk=$TOLVEX_WIN_SDK
 src=$sdk/src
 work=$sdk/build
+logs=$work/logs
 stamps=$sdk/stamps
 jobs=${JOBS:-$(nproc)}
-mkdir -p "$src" "$work" "$stamps"
+mkdir -p "$src" "$work" "$logs" "$stamps"
 done_already() { [[ -f $stamps/$1 ]] && say "$1: already built, skipped"; }
 mark_done() { touch "$stamps/$1"; say "$1: done"; }
 
-mdbtools_sha256=f464cd9db3de6191e4e0bf358ea0080d857c90f21b912a878a5f509357d9ab12
 mdbtools_tarball=${MDBTOOLS_SOURCE:-$root/../shared/third_party/mdbtools-1.0.0.tar.gz}
 
 say "SDK folder: $sdk"
@@ -54,93 +57,99 @@ LIST
 
 # --- ICU 72.1: a host build for its tools, then the Windows build with only
 #     the data the collation needs (root and Spanish).
+icu_host() {
+  rm -rf "$work/icu-host" && mkdir -p "$work/icu-host" && cd "$work/icu-host"
+  "$icu/source/configure" --disable-tests --disable-samples
+  make -j"$jobs"
+}
+# The source package carries ICU's data prebuilt (no data sources), so the
+# data is filtered with the host's icupkg: 31 MB down to about 2 MB. The
+# original is kept beside it, so that a second run filters the original.
+icu_data() {
+  local data=$icu/source/data/in/icudt72l.dat
+  [[ -f $data.orig ]] || cp "$data" "$data.orig"
+  LD_LIBRARY_PATH="$work/icu-host/lib" "$root/scripts/windows/icu-data-keep.sh" \
+    "$work/icu-host/bin/icupkg" "$data.orig" "$data"
+  LD_LIBRARY_PATH="$work/icu-host/lib" "$work/icu-host/bin/icupkg" -l "$data"
+}
+icu_windows() {
+  rm -rf "$work/icu-win" && mkdir -p "$work/icu-win" && cd "$work/icu-win"
+  CC=$triplet-gcc-posix CXX=$triplet-g++-posix \
+    "$icu/source/configure" --host=$triplet --prefix="$sdk" \
+      --with-cross-build="$work/icu-host" --enable-shared --disable-static \
+      --disable-tests --disable-samples --disable-extras --disable-tools --disable-layoutex \
+      --with-data-packaging=library
+  make -j"$jobs"
+  make install
+}
 if ! done_already icu; then
   icu=$(debian_source icu)
-  if [[ ! -f $work/icu-host/bin/icupkg ]]; then
-    say "ICU: host tools"
-    mkdir -p "$work/icu-host"
-    (cd "$work/icu-host" && "$icu/source/configure" --disable-tests --disable-samples >/dev/null &&
-       make -j"$jobs" >/dev/null)
+  if [[ ! -x $work/icu-host/bin/icupkg ]]; then
+    step "$logs/icu-host.log" "ICU: host tools" icu_host
   fi
-  # The source package carries ICU's data prebuilt (no data sources), so the
-  # data is filtered with the host's icupkg: 31 MB down to about 2 MB.
-  data=$icu/source/data/in/icudt72l.dat
-  [[ -f $data.orig ]] || cp "$data" "$data.orig"
-  say "ICU: data filtered to the root and Spanish collation"
-  LD_LIBRARY_PATH="$work/icu-host/lib" "$root/scripts/windows/icu-data-keep.sh" \
-    "$work/icu-host/bin/icupkg" "$data.orig" "$data" >/dev/null
-  say "ICU: Windows libraries"
-  rm -rf "$work/icu-win" && mkdir -p "$work/icu-win"
-  (cd "$work/icu-win" &&
-     CC=$triplet-gcc-posix CXX=$triplet-g++-posix \
-     "$icu/source/configure" --host=$triplet --prefix="$sdk" \
-       --with-cross-build="$work/icu-host" --enable-shared --disable-static \
-       --disable-tests --disable-samples --disable-extras --disable-tools --disable-layoutex \
-       --with-data-packaging=library >/dev/null &&
-     make -j"$jobs" >/dev/null && make install >/dev/null)
+  step "$logs/icu-data.log" "ICU: data filtered to the root and Spanish collation" icu_data
+  step "$logs/icu-windows.log" "ICU: Windows libraries" icu_windows
   mark_done icu
 fi
 
 # --- SQLite 3.40.1: the amalgamation is generated on the host (needs tclsh),
 #     then compiled as one DLL.
-if ! done_already sqlite; then
-  sqlite=$(debian_source sqlite3)
-  say "SQLite: amalgamation"
-  rm -rf "$work/sqlite-host" && mkdir -p "$work/sqlite-host"
-  (cd "$work/sqlite-host" && "$sqlite/configure" --disable-tcl >/dev/null && make sqlite3.c >/dev/null)
-  say "SQLite: Windows DLL"
+sqlite_amalgamation() {
+  rm -rf "$work/sqlite-host" && mkdir -p "$work/sqlite-host" && cd "$work/sqlite-host"
+  "$sqlite/configure" --disable-tcl
+  make sqlite3.c
+}
+sqlite_windows() {
   mkdir -p "$sdk/bin" "$sdk/lib" "$sdk/include"
   $triplet-gcc-posix -O2 -shared -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_THREADSAFE=1 \
     -DSQLITE_API='__declspec(dllexport)' "$work/sqlite-host/sqlite3.c" \
     -o "$sdk/bin/libsqlite3-0.dll" -Wl,--out-implib,"$sdk/lib/libsqlite3.dll.a"
   cp "$work/sqlite-host/sqlite3.h" "$work/sqlite-host/sqlite3ext.h" "$sdk/include/"
+}
+if ! done_already sqlite; then
+  sqlite=$(debian_source sqlite3)
+  step "$logs/sqlite-amalgamation.log" "SQLite: amalgamation" sqlite_amalgamation
+  step "$logs/sqlite-windows.log" "SQLite: Windows DLL" sqlite_windows
   mark_done sqlite
 fi
 
-# --- libmdb from mdbtools 1.0.0, without GLib (the library's own replacement).
+# --- libmdb from mdbtools 1.0.0, without GLib (the library's own
+#     replacement), with our one change (mdbtools-source.sh).
+libmdb() {
+  "$root/scripts/windows/mdbtools-source.sh" "$mdbtools_tarball" "$work/mdbtools"
+  cd "$work/mdbtools"
+  autoreconf -fi
+  ./configure --host=$triplet --prefix="$sdk" --disable-glib --disable-iconv --disable-man \
+    CC=$triplet-gcc-posix
+  make -C src/libmdb -j"$jobs"
+  make -C src/libmdb install
+  make -C include install
+  make install-pkgconfigDATA
+}
 if ! done_already libmdb; then
-  if [[ ! -f $mdbtools_tarball ]]; then
-    cat >&2 <<MSG
-The mdbtools 1.0.0 release source is missing: $mdbtools_tarball
-Debian serves no source package for it. Download the release tarball of
-mdbtools v1.0.0 (sha256 $mdbtools_sha256)
-and put it there, or set MDBTOOLS_SOURCE to its path, then run this again.
-MSG
-    exit 1
-  fi
-  echo "$mdbtools_sha256  $mdbtools_tarball" | sha256sum -c --quiet - ||
-    { echo "mdbtools: checksum of $mdbtools_tarball does not match" >&2; exit 1; }
-  say "libmdb: Windows DLL from $mdbtools_tarball"
-  rm -rf "$work/mdbtools" && mkdir -p "$work/mdbtools"
-  tar -xzf "$mdbtools_tarball" -C "$work/mdbtools" --strip-components=1
-  # Our one change: file names are opened through the wide API (UTF-8 names
-  # outside the ANSI code page); it ships with the licences.
-  patch -d "$work/mdbtools" -p1 -s <"$root/scripts/windows/mdbtools-wide-paths.patch"
-  (cd "$work/mdbtools" && autoreconf -fi >/dev/null 2>&1 &&
-     ./configure --host=$triplet --prefix="$sdk" --disable-glib --disable-iconv --disable-man \
-       CC=$triplet-gcc-posix >/dev/null &&
-     make -C src/libmdb -j"$jobs" >/dev/null && make -C src/libmdb install >/dev/null &&
-     make -C include install >/dev/null && make install-pkgconfigDATA >/dev/null)
+  step "$logs/libmdb.log" "libmdb: Windows DLL from $mdbtools_tarball" libmdb
   mark_done libmdb
 fi
 
 # --- GoogleTest 1.12.
+googletest() {
+  cmake -S "$gtest" -B "$work/googletest" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DTOLVEX_WIN_SDK="$sdk" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdk"
+  cmake --build "$work/googletest" -j "$jobs"
+  cmake --install "$work/googletest"
+}
 if ! done_already googletest; then
   gtest=$(debian_source googletest)
-  say "GoogleTest: Windows libraries"
-  cmake -S "$gtest" -B "$work/googletest" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DTOLVEX_WIN_SDK="$sdk" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdk" >/dev/null
-  cmake --build "$work/googletest" -j "$jobs" >/dev/null
-  cmake --install "$work/googletest" >/dev/null
+  step "$logs/googletest.log" "GoogleTest: Windows libraries" googletest
   mark_done googletest
 fi
 
 # --- Qt 6.4.2 qtbase, with Debian's own Qt 6.4.2 as the host tools.
-if ! done_already qt; then
-  qt=$(debian_source qt6-base)
-  say "Qt: configuring (the build takes about 40 minutes on two cores)"
-  # Bundled third-party libraries; no wintab in Debian's source (no tablet
-  # events); the windows plugin needs OpenGL (dynamic, the default).
+#     Bundled third-party libraries (their notices: packaging/windows/
+#     qt-bundled-code.txt, which follows these options); no wintab in
+#     Debian's source (no tablet events); the windows plugin needs OpenGL
+#     (dynamic, the default).
+qt_configure() {
   cmake -S "$qt" -B "$work/qtbase" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DTOLVEX_WIN_SDK="$sdk" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdk" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
@@ -149,42 +158,49 @@ if ! done_already qt; then
     -DFEATURE_system_freetype=OFF -DFEATURE_system_libpng=OFF \
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
     -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF \
-    -DFEATURE_icu=OFF -DFEATURE_tabletevent=OFF >"$work/qtbase-configure.log"
-  say "Qt: building ($(grep -c . "$work/qtbase-configure.log") lines of configure log in $work)"
-  cmake --build "$work/qtbase" -j "$jobs" >"$work/qtbase-build.log"
-  cmake --install "$work/qtbase" >/dev/null
+    -DFEATURE_icu=OFF -DFEATURE_tabletevent=OFF
+}
+if ! done_already qt; then
+  qt=$(debian_source qt6-base)
+  step "$logs/qt-configure.log" "Qt: configuring" qt_configure
+  step "$logs/qt-build.log" "Qt: building (about 40 minutes on two cores)" cmake --build "$work/qtbase" -j "$jobs"
+  step "$logs/qt-install.log" "Qt: installing" cmake --install "$work/qtbase"
   mark_done qt
 fi
 
 # --- Google Benchmark 1.7, for the benchmark under Wine.
-if ! done_already benchmark; then
-  bench=$(debian_source benchmark)
-  say "Google Benchmark: Windows library"
+benchmark() {
   cmake -S "$bench" -B "$work/benchmark" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DTOLVEX_WIN_SDK="$sdk" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdk" \
     -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
-    -DBENCHMARK_ENABLE_LTO=OFF -DGIT_VERSION=0.0.0 -DHAVE_STD_REGEX=ON -DHAVE_STEADY_CLOCK=ON >/dev/null
-  cmake --build "$work/benchmark" -j "$jobs" >/dev/null
-  cmake --install "$work/benchmark" >/dev/null
+    -DBENCHMARK_ENABLE_LTO=OFF -DGIT_VERSION=0.0.0 -DHAVE_STD_REGEX=ON -DHAVE_STEADY_CLOCK=ON
+  cmake --build "$work/benchmark" -j "$jobs"
+  cmake --install "$work/benchmark"
+}
+if ! done_already benchmark; then
+  bench=$(debian_source benchmark)
+  step "$logs/benchmark.log" "Google Benchmark: Windows library" benchmark
   mark_done benchmark
 fi
 
 # --- The licences of what the Windows package ships, gathered from the
-#     sources built above and the toolchain's Debian copyright files.
-say "licences: $sdk/licenses"
-lic=$sdk/licenses
-mkdir -p "$lic"
-qt=$(debian_source qt6-base)
-for f in LICENSE.LGPL3 LICENSE.GPL3 LICENSE.GPL2; do
-  [[ -f $qt/$f ]] && cp "$qt/$f" "$lic/Qt-$f"
-done
-[[ -d $qt/LICENSES ]] && cp "$qt/LICENSES/LGPL-3.0-only.txt" "$lic/Qt-LGPL-3.0-only.txt" 2>/dev/null || true
-cp "$(debian_source icu)/LICENSE" "$lic/ICU-LICENSE"
-cp "$work/mdbtools/COPYING.LIB" "$lic/libmdb-COPYING.LIB"
-cp "$root/scripts/windows/mdbtools-wide-paths.patch" "$lic/libmdb-wide-paths.patch"
-cp /usr/share/doc/gcc-mingw-w64-base/copyright "$lic/MinGW-gcc-runtime-copyright"
-cp /usr/share/doc/mingw-w64-common/copyright "$lic/MinGW-w64-winpthreads-copyright"
-cp "$(debian_source googletest)/LICENSE" "$lic/GoogleTest-LICENSE" 2>/dev/null || true
+#     sources built above and the toolchain's Debian copyright files
+#     (collect-licences.py says which).
+licences() {
+  python3 "$root/scripts/windows/collect-licences.py" --out "$sdk/licenses" \
+    --qt "$qt" --qt-bundled "$root/packaging/windows/qt-bundled-code.txt" \
+    --icu "$icu" --sqlite "$sqlite" \
+    --mdbtools "$work/mdbtools" --mdbtools-patch "$root/scripts/windows/mdbtools-wide-paths.patch" \
+    --gcc-copyright /usr/share/doc/gcc-mingw-w64-base/copyright \
+    --mingw-copyright /usr/share/doc/mingw-w64-common/copyright
+}
+if ! done_already licences; then
+  qt=$(debian_source qt6-base)
+  icu=$(debian_source icu)
+  sqlite=$(debian_source sqlite3)
+  step "$logs/licences.log" "licences: $sdk/licenses" licences
+  mark_done licences
+fi
 
 touch "$sdk_complete"
 say "Windows SDK complete in $sdk"

@@ -9,7 +9,6 @@
 # window under Wine, at 100 % and at 150 %.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-build=${BUILD_DIR:-$root/build-win}
 if [[ ! -f $build/CMakeCache.txt ]] || ! ls "$build"/tolvex-bds-*-win64.zip >/dev/null 2>&1; then
   BUILD_DIR=$build "$root/scripts/windows/build.sh"
 fi

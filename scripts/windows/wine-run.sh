@@ -4,7 +4,6 @@
 # program through it).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-build=${TOLVEX_WIN_BUILD:-$root/build-win}
 source "$root/scripts/windows/wine-env.sh"
 wine_ready
 exec "$wine_program" "$@"
