@@ -101,29 +101,43 @@ void Writer::expectRows(std::size_t count)
 
 void Writer::row(const std::vector<RawValue> &values)
 {
-    beginFrame('R');
+    // The frame's size first, then its bytes written in place: a row is the
+    // bulk of the stream, and byte-by-byte appends were a third of the
+    // reader's work.
+    std::size_t size = 0;
+    for (const RawValue &value : values)
+        size += value.kind == RawValue::Kind::Text ? 5 + value.text.size()
+                : value.kind == RawValue::Kind::Null ? 1 : 9;
+    const std::size_t start = m_buffer.size();
+    m_buffer.resize(start + HeaderSize + size);
+    auto *out = reinterpret_cast<unsigned char *>(m_buffer.data() + start);
+    *out++ = 'R';
+    out = putLittleEndian<4>(out, size);
     for (const RawValue &value : values) {
-        appendLittleEndian<1>(m_buffer, std::uint8_t(value.kind));
+        *out++ = static_cast<unsigned char>(value.kind);
         switch (value.kind) {
         case RawValue::Kind::Null:
             break;
         case RawValue::Kind::Integer:
-            appendLittleEndian<8>(m_buffer, std::uint64_t(value.integer));
+            out = putLittleEndian<8>(out, std::uint64_t(value.integer));
             break;
         case RawValue::Kind::Real: {
             std::uint64_t bits = 0;
             std::memcpy(&bits, &value.real, sizeof bits);
-            appendLittleEndian<8>(m_buffer, bits);
+            out = putLittleEndian<8>(out, bits);
             break;
         }
         case RawValue::Kind::Text:
-            appendLittleEndian<4>(m_buffer, std::uint32_t(value.text.size()));
-            m_buffer.append(value.text);
+            out = putLittleEndian<4>(out, value.text.size());
+            if (!value.text.empty())
+                std::memcpy(out, value.text.data(), value.text.size());
+            out += value.text.size();
             break;
         }
     }
-    endFrame();
     ++m_rows;
+    if (m_buffer.size() >= FlushAt)
+        flush();
 }
 
 void Writer::failure(std::int32_t number, const std::string &description)

@@ -347,6 +347,82 @@ std::vector<std::uint32_t> TableReader::dataPages()
     return pages;
 }
 
+namespace {
+
+// Brings data pages into the library's page buffer, as mdb_read_pg does, but
+// reads runs of consecutive pages with one seek and one read: the library
+// asks the system for the file's size, seeks and reads for every page, and
+// those calls were a third of a big table's read. A file with an encoded
+// key has its pages decoded by the library, so there every page is read by
+// the library itself.
+class PageWindow
+{
+public:
+    static constexpr std::size_t MaxPages = 64;
+
+    PageWindow(MdbHandle *mdb, const std::vector<std::uint32_t> &pages)
+        : m_mdb(mdb), m_pages(pages), m_pageSize(std::size_t(mdb->fmt->pg_size)),
+          m_direct(mdb->f->db_key == 0 && mdb->f->stream != nullptr)
+    {
+        if (m_direct)
+            m_buffer.resize(MaxPages * m_pageSize);
+    }
+
+    // False when the page cannot be read whole.
+    bool load(std::uint32_t page)
+    {
+        if (!m_direct)
+            return mdb_read_pg(m_mdb, page) == ssize_t(m_pageSize);
+        if (page < m_first || page >= m_first + m_count) {
+            if (!fill(page))
+                return false;
+        }
+        std::memcpy(m_mdb->pg_buf, m_buffer.data() + std::size_t(page - m_first) * m_pageSize, m_pageSize);
+        m_mdb->cur_pg = page;
+        m_mdb->cur_pos = 0;
+        return true;
+    }
+
+private:
+    // Reads `page` and the pages after it that the table also uses, up to
+    // the window's size (pages it does not use in between are read too, as
+    // long as the run stays within the window).
+    bool fill(std::uint32_t page)
+    {
+        m_next = std::size_t(std::lower_bound(m_pages.begin() + std::ptrdiff_t(std::min(m_next, m_pages.size())),
+                                              m_pages.end(), page) - m_pages.begin());
+        std::uint32_t last = page;
+        for (std::size_t i = m_next; i < m_pages.size() && m_pages[i] < page + MaxPages; ++i)
+            last = std::max(last, m_pages[i]);
+        const std::size_t count = std::size_t(last - page) + 1;
+        m_count = 0;
+        FILE *stream = m_mdb->f->stream;
+#ifdef _WIN32
+        if (_fseeki64(stream, std::int64_t(page) * std::int64_t(m_pageSize), SEEK_SET) != 0)
+            return false;
+#else
+        if (fseeko(stream, off_t(page) * off_t(m_pageSize), SEEK_SET) != 0)
+            return false;
+#endif
+        const std::size_t got = std::fread(m_buffer.data(), 1, count * m_pageSize, stream);
+        m_first = page;
+        m_count = std::uint32_t(got / m_pageSize);
+        // Whatever the library reads next, it seeks first.
+        return m_count > 0;
+    }
+
+    MdbHandle *m_mdb;
+    const std::vector<std::uint32_t> &m_pages;
+    std::size_t m_pageSize;
+    bool m_direct;
+    std::vector<unsigned char> m_buffer;
+    std::uint32_t m_first = 0;
+    std::uint32_t m_count = 0;
+    std::size_t m_next = 0;   // where the last run began in m_pages
+};
+
+} // namespace
+
 unsigned long TableReader::forEachRow(const std::function<void(const std::vector<MdbField> &)> &row)
 {
     const unsigned columnCount = m_table->num_cols;
@@ -360,8 +436,10 @@ unsigned long TableReader::forEachRow(const std::function<void(const std::vector
     const std::size_t pageSize = std::size_t(m_mdb->fmt->pg_size);
     const int rowCountOffset = m_mdb->fmt->row_count_offset;
     const std::uint32_t owner = std::uint32_t(m_table->entry->table_pg);
-    for (const std::uint32_t page : dataPages()) {
-        if (mdb_read_pg(m_mdb, page) != ssize_t(pageSize))
+    const std::vector<std::uint32_t> pages = dataPages();
+    PageWindow window(m_mdb, pages);
+    for (const std::uint32_t page : pages) {
+        if (!window.load(page))
             damage("no se puede leer una de sus páginas");
         // Pages the map names but that hold something else are skipped, as
         // the library does.
