@@ -5,6 +5,7 @@
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/table_store.h"
 #include "common/failure.h"
+#include "common/huge_pages.h"
 
 #include <sqlite3.h>
 
@@ -239,6 +240,8 @@ void Recordset::open(const std::string &sql, Connection &connection, int, int, i
         result->cells.reserve(cells);
     } catch (const std::bad_alloc &) {
     }
+    adviseHugePages(result->kinds.data(), result->kinds.capacity());
+    adviseHugePages(result->cells.data(), result->cells.capacity() * sizeof(std::uint64_t));
 
     for (;;) {
         const int rc = sqlite3_step(stmt);

@@ -3,6 +3,7 @@
 #include "catalogue/provider/jet_collation.h"
 #include "common/failure.h"
 #include "common/hash.h"
+#include "common/huge_pages.h"
 
 #include <algorithm>
 #include <bit>
@@ -70,6 +71,7 @@ TableStore::TableStore(std::string name, std::size_t textBytesHint) : m_name(std
         m_text.reserve(std::min<std::size_t>(textBytesHint, std::size_t(1) << 30));
     } catch (const std::bad_alloc &) {
     }
+    adviseHugePages(m_text.data(), m_text.capacity());
 }
 
 void TableStore::columns(const std::vector<ColumnInfo> &columns)
@@ -86,6 +88,8 @@ void TableStore::expectRows(std::size_t count)
         m_kinds.reserve(cells);
     } catch (const std::bad_alloc &) {
     }
+    adviseHugePages(m_cells.data(), m_cells.capacity() * sizeof(std::uint64_t));
+    adviseHugePages(m_kinds.data(), m_kinds.capacity());
 }
 
 void TableStore::row(const std::vector<RawValue> &values)
