@@ -44,8 +44,8 @@ FieldIndex::Matches FieldIndex::find(QStringView text)
     m_hit.assign(m_folded.size(), 0);
     m_folded.mark(needle, m_hit);
 
-    const std::vector<TextGrid::Index> &fields = m_cache.columnEntries(FieldColumn);
-    const std::vector<TextGrid::Index> &descriptions = m_cache.columnEntries(DescriptionColumn);
+    const TextGrid::Column &fields = m_cache.columnEntries(FieldColumn);
+    const TextGrid::Column &descriptions = m_cache.columnEntries(DescriptionColumn);
     matches.rows.reserve(fields.size());
     for (std::size_t row = 1; row < fields.size(); ++row)
         if (m_hit[fields[row]] || m_hit[descriptions[row]])
@@ -71,8 +71,8 @@ int FieldIndex::tableNumber(TextGrid::Index database, TextGrid::Index table)
 
 int FieldIndex::countTables(const std::vector<int> &rows)
 {
-    const std::vector<TextGrid::Index> &databases = m_cache.columnEntries(DatabaseColumn);
-    const std::vector<TextGrid::Index> &tables = m_cache.columnEntries(TableColumn);
+    const TextGrid::Column &databases = m_cache.columnEntries(DatabaseColumn);
+    const TextGrid::Column &tables = m_cache.columnEntries(TableColumn);
     std::vector<std::uint8_t> seen(std::size_t(m_tableOfNames.size()), 0);
     int count = 0;
     // Rows of a table come together and mostly share their texts' numbers.

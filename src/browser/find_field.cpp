@@ -54,7 +54,7 @@ public:
 
 private:
     const TextGrid &m_cache;
-    const std::vector<TextGrid::Index> &m_cells;
+    const TextGrid::Column &m_cells;
     const QString &m_name;
     TextGrid::Index m_last = 0;
     bool m_known = false;

@@ -2,10 +2,12 @@
 
 #include <QString>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "common/hash.h"
 #include "controls/control_errors.h"
 
 // An invisible table of texts, addressed by row and column from 0. Row 0 is a
@@ -21,6 +23,39 @@ class TextGrid
 {
 public:
     using Index = std::uint32_t;   // into the texts; 0 is the empty cell
+
+    // The cells of one column, row by row, in blocks that never move: a
+    // column grows a row at a time without copying what it holds, and a
+    // big load touches its memory once.
+    class Column
+    {
+    public:
+        static constexpr unsigned BlockBits = 14;
+        static constexpr std::size_t BlockSize = std::size_t(1) << BlockBits;
+
+        std::size_t size() const { return m_size; }
+        Index operator[](std::size_t row) const { return m_blocks[row >> BlockBits][row & (BlockSize - 1)]; }
+        Index &operator[](std::size_t row) { return m_blocks[row >> BlockBits][row & (BlockSize - 1)]; }
+        // Rows from the old size up to `rows` are empty cells.
+        void resize(std::size_t rows)
+        {
+            // A load adds one row at a time: mostly there is room already.
+            if (rows > m_size && rows <= m_blocks.size() << BlockBits) {
+                for (std::size_t r = m_size; r < rows; ++r)
+                    (*this)[r] = 0;
+                m_size = rows;
+                return;
+            }
+            resizeBlocks(rows);
+        }
+        void fillEmpty();
+
+    private:
+        void resizeBlocks(std::size_t rows);
+
+        std::vector<std::unique_ptr<Index[]>> m_blocks;
+        std::size_t m_size = 0;
+    };
 
     TextGrid(int rows = 2, int cols = 2);
 
@@ -39,7 +74,16 @@ public:
             throwOutOfRange();
         return entry(m_columns[std::size_t(col)][std::size_t(row)]);
     }
-    void setTextMatrix(int row, int col, const QString &text);
+    void setTextMatrix(int row, int col, const QString &text)
+    {
+        if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
+            throwOutOfRange();
+        Index &cell = m_columns[std::size_t(col)][std::size_t(row)];
+        // Take the new entry first: `text` may be the cell's own.
+        const Index index = take(text);
+        release(cell);
+        cell = index;
+    }
 
     // The table of texts, for work done once per distinct text instead of
     // once per cell (a search). Entries run from 0 to entryCount() - 1; an
@@ -47,7 +91,7 @@ public:
     Index entryCount() const { return m_textCount; }
     const QString &entryText(Index index) const { return entry(index); }
     // Each cell of column `col` as its entry, row by row (Rows() of them).
-    const std::vector<Index> &columnEntries(int col) const
+    const Column &columnEntries(int col) const
     {
         if (col < 0 || col >= m_cols)
             throwOutOfRange();
@@ -64,22 +108,53 @@ private:
     static constexpr unsigned BlockBits = 10;
     static constexpr Index BlockSize = Index(1) << BlockBits;
 
-    void check(int row, int col) const;
     const QString &entry(Index index) const { return m_blocks[index >> BlockBits][index & (BlockSize - 1)]; }
     QString &entry(Index index) { return m_blocks[index >> BlockBits][index & (BlockSize - 1)]; }
-    // An entry holding `text`, with one more cell using it.
-    Index take(const QString &text);
+    // An entry holding `text`, with one more cell using it. (Inline: a load
+    // sets every cell of hundreds of thousands of rows.)
+    Index take(const QString &text)
+    {
+        if (text.isNull())
+            return 0;
+        // A text nobody else holds cannot come again: it gets an entry of its
+        // own and is not remembered.
+        if (text.isDetached())
+            return add(text);
+        // The same characters at the same address are the same text as long
+        // as the entry still holds them (it keeps them alive and unchanged).
+        const std::size_t slot = recentSlot(text.constData());
+        Recent &recent = m_recent[slot];
+        if (recent.index != 0 && recent.data == text.constData()) {
+            const QString &held = entry(recent.index);
+            if (!held.isNull() && held.constData() == text.constData() && held.size() == text.size()) {
+                ++m_uses[recent.index];
+                return recent.index;
+            }
+        }
+        const Index index = add(text);
+        recent = {text.constData(), index};
+        return index;
+    }
     // A new entry holding `text`, used by one cell.
     Index add(const QString &text);
     // One cell less uses the entry; an entry no cell uses is freed.
-    void release(Index index);
+    void release(Index index)
+    {
+        if (index != 0 && --m_uses[index] == 0)
+            freeEntry(index);
+    }
+    void freeEntry(Index index);
+    static std::size_t recentSlot(const QChar *data)
+    {
+        return tolvex::fibonacciSlot(std::uint64_t(reinterpret_cast<std::uintptr_t>(data)), RecentBits);
+    }
     void resetTexts();
 
     int m_rows;
     int m_cols;
     // The cells, column by column: a filter over one column reads only
     // that column's memory.
-    std::vector<std::vector<Index>> m_columns;
+    std::vector<Column> m_columns;
     std::vector<std::unique_ptr<QString[]>> m_blocks;
     Index m_textCount = 0;         // entries in use or free, from 0
     std::vector<Index> m_uses;     // cells using each entry
@@ -93,6 +168,7 @@ private:
         const QChar *data = nullptr;
         Index index = 0;
     };
-    static constexpr std::size_t RecentCount = 4096;
+    static constexpr int RecentBits = 12;
+    static constexpr std::size_t RecentCount = std::size_t(1) << RecentBits;
     std::array<Recent, RecentCount> m_recent;
 };
