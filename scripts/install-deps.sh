@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project needs, skipping those present.
-# Usage: scripts/install-deps.sh [--tests] [--windows]
+# Usage: scripts/install-deps.sh [--tests] [--fuzz] [--windows]
 #   --tests    what the tests, the end-to-end test and the benchmark need
+#   --fuzz     what the fuzz targets need: clang with libFuzzer (fuzz/run.sh)
 #   --windows  what the Windows build needs: MinGW-w64, Wine, NSIS and the
 #              tools that build the Windows SDK from source
 set -euo pipefail
@@ -13,6 +14,8 @@ for option in "$@"; do
     --tests)
       packages+=(libgtest-dev libbenchmark-dev locales util-linux mdbtools icu-devtools patch
                  xvfb dbus-daemon at-spi2-core python3-pyatspi xdotool xclip) ;;
+    --fuzz)
+      packages+=(clang libclang-rt-dev python3) ;;
     --windows)
       packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                  wine wine64 nsis xvfb xdotool dpkg-dev autoconf automake libtool autopoint

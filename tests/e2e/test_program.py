@@ -552,6 +552,47 @@ class DamagedCatalogue(ProgramCase):
         self.assert_working_after_start(program, window, tree_shown=False)
 
 
+class WrongShapeCatalogue(ProgramCase):
+    # Statements of both loads that can fail once each; a catalogue without
+    # TABLAS fails each of them at most once, whatever the rows.
+    MOST_DIALOGS = 60
+
+    def test_omitir_to_every_dialog_goes_on_to_a_working_window(self):
+        # A catalogue without the table TABLAS: the loads' queries fail, and
+        # every statement that uses their recordset after them fails too.
+        program, window = self.start(os.path.join(options.data, "notablas.mdb"))
+        box = program.wait_for_dialog(title_prefix="Error No. ")
+        first = e2e.dialog_text(box)
+        self.assertTrue(first.startswith("Ocurrió un error"), first)
+        self.assertIn("TABLAS", first)
+        dialogs = 0
+        while True:
+            buttons = e2e.dialog_buttons(box)
+            self.assertEqual(sorted(buttons), ["Anular", "Omitir", "Reintentar"], e2e.dialog_text(box))
+            dialogs += 1
+            self.assertLessEqual(dialogs, self.MOST_DIALOGS, "an error dialog that keeps coming back")
+            desktop.clear_events()
+            desktop.click(buttons["Omitir"])
+            outcome = e2e.wait_for(lambda: not program.alive() or program.caption() == WORKING_CAPTION
+                                   or desktop.shown("alert", name_prefix="Error No. "),
+                                   e2e.STEP_TIMEOUT, "the working caption or another error")
+            self.assertTrue(program.alive(), "the program ended after Omitir to dialog %d" % dialogs)
+            if outcome is True:
+                break
+            box = outcome[0]
+        print("\n  %d error dialogs answered Omitir" % dialogs, file=sys.stderr)
+        self.assertGreaterEqual(dialogs, 2, "the failures after the query's ask too")
+        # The loads went through every statement, so the tree was shown; it
+        # holds the one node that the failed reads left without a name.
+        self.assert_working_after_start(program, window, tree_shown=True)
+        self.assertEqual(window.tree_texts(), [""])
+        desktop.click(window.tree_cells()[0])
+        e2e.wait_for(window.list_shown, e2e.STEP_TIMEOUT, "the list after a click on the node")
+        self.assertTrue(program.alive())
+        self.assertEqual(program.caption(), WORKING_CAPTION)
+        self.assertIsNone(program.dialog(title_prefix="Error No. "), "a click asks nothing")
+
+
 def main():
     global options
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
