@@ -28,9 +28,9 @@ NOTICE = re.compile(r"(?:licencias\\[\w.-]*\w|\bLICENSE\.txt\b)")
 
 
 def read_bundled_list(path):
-    spec = importlib.util.spec_from_file_location("collect_licences", COLLECTOR)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module_spec = importlib.util.spec_from_file_location("collect_licences", COLLECTOR)
+    module = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(module)
     return module.read_bundled_list(path)
 
 
