@@ -14,7 +14,7 @@
 #include <cstring>
 #include <set>
 
-namespace tolvex::jet {
+namespace tolvex::provider {
 
 // ---------------------------------------------------------------- Value
 
@@ -407,4 +407,4 @@ Value Recordset::field(int index) const
     return m_result->value(std::size_t(m_row), std::size_t(index));
 }
 
-} // namespace tolvex::jet
+} // namespace tolvex::provider

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvex::jet {
+namespace tolvex::provider {
 
 class Connection;
 
@@ -79,4 +79,4 @@ private:
     std::int64_t m_row = 0;
 };
 
-} // namespace tolvex::jet
+} // namespace tolvex::provider
