@@ -15,7 +15,6 @@
 
 #include "catalogue/jet/jet_text.h"
 #include "catalogue/jet/little_endian.h"
-#include "common/failure.h"
 
 #include <algorithm>
 #include <charconv>
@@ -90,19 +89,6 @@ std::string dateText(double value)
 }
 
 } // namespace
-
-std::string quoted(const std::string &text)
-{
-    return "«" + text + "»";
-}
-
-void damaged(const std::string &path, const std::string &table, const std::string &detail)
-{
-    std::string text = "El archivo " + quoted(path) + " está dañado";
-    if (!table.empty())
-        text += " (tabla " + quoted(table) + ")";
-    throw Failure(errors::ProviderFailure, text + ": " + detail + ".");
-}
 
 TableReader::TableReader(const JetFile &file, const std::string &tableName, MdbTableDef *table)
     : m_file(file), m_path(file.path), m_name(tableName), m_mdb(file.mdb.get()), m_table(table),

@@ -6,6 +6,7 @@
 #include "catalogue/jet/jet_text.h"
 #include "catalogue/jet/mdb.h"
 #include "catalogue/jet/raw_table.h"
+#include "catalogue/jet/read_failures.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,12 +30,6 @@ struct JetFile
     std::uint32_t pageCount = 0;
     const CodePage *codePage = nullptr;   // the code page of a Jet 3 file's text
 };
-
-// "«text»": how messages quote a file or table name.
-std::string quoted(const std::string &text);
-// Throws tolvex::Failure (errors::ProviderFailure) saying that the file (and
-// the table, when not empty) is damaged, and how.
-[[noreturn]] void damaged(const std::string &path, const std::string &table, const std::string &detail);
 
 class TableReader
 {
