@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,12 @@ public:
 
 private:
     std::vector<std::uint32_t> dataPages();
+    // The steps of decodeField. The first two run for every value: inline,
+    // defined in table_reader.cpp, the one file that calls them.
+    inline std::span<const unsigned char> fieldBytes(const MdbField &field) const;
+    inline const unsigned char *fixedBytes(std::span<const unsigned char> bytes, std::size_t size) const;
+    void decodeNumeric(const MdbColumn &column, int start, RawValue &value, std::string &text);
+    void guidText(int start, std::string &text) const;
     void decodeText(const unsigned char *bytes, std::size_t size, std::string &out);
     void readLongValue(const unsigned char *field, std::size_t size, std::string &out);
 
