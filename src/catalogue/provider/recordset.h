@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/jet/raw_table.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,7 +17,7 @@ class Connection;
 class Value
 {
 public:
-    enum class Kind : std::uint8_t { Null, Integer, Real, Text };
+    using Kind = jet::ValueKind;
 
     Value() = default;
     static Value integer(std::int64_t v);
