@@ -106,7 +106,7 @@ bool Program::startUp()
 
 void forgetDecodedFiles()
 {
-    tolvex::jet::forgetDecodedFiles();
+    tolvex::provider::forgetDecodedFiles();
 }
 
 namespace {

@@ -5,7 +5,7 @@
 //
 // Built and run by fuzz/run.sh.
 
-#include "catalogue/provider/catalogue_schema.h"
+#include "catalogue/catalogue_schema.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/connection_string.h"
 #include "catalogue/provider/recordset.h"
@@ -27,11 +27,11 @@ std::string folder()
 }
 
 // What the loads do with a value: its text, whether it is Null, whether it is set.
-std::size_t readValue(const tolvex::jet::Recordset &rs, const char *column)
+std::size_t readValue(const tolvex::provider::Recordset &rs, const char *column)
 {
     std::size_t seen = 0;
     try {
-        const tolvex::jet::Value value = rs.field(column);
+        const tolvex::provider::Value value = rs.field(column);
         seen += value.toText().size();
         seen += value.isNull();
         seen += value.isSet();
@@ -41,7 +41,7 @@ std::size_t readValue(const tolvex::jet::Recordset &rs, const char *column)
     return seen;
 }
 
-void readAll(tolvex::jet::Recordset &rs, const char *const *columns, std::size_t count)
+void readAll(tolvex::provider::Recordset &rs, const char *const *columns, std::size_t count)
 {
     volatile std::size_t sink = 0;
     if (rs.recordCount() <= 0)
@@ -67,12 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     }
     try {
-        tolvex::jet::Connection connection;
-        connection.open(tolvex::jet::buildConnectionString(catalogue::schema::ProviderName, path));
-        tolvex::jet::Recordset grouped;
+        tolvex::provider::Connection connection;
+        connection.open(tolvex::provider::buildConnectionString(catalogue::schema::ProviderName, path));
+        tolvex::provider::Recordset grouped;
         grouped.open(catalogue::schema::GroupedQuery, connection);
         readAll(grouped, catalogue::ColumnNames.data(), 2);
-        tolvex::jet::Recordset full;
+        tolvex::provider::Recordset full;
         full.open(catalogue::schema::FullQuery, connection);
         readAll(full, catalogue::ColumnNames.data(), catalogue::ColumnCount);
     } catch (const tolvex::Failure &) {

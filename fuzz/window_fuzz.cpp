@@ -16,7 +16,7 @@
 // Built and run by fuzz/run.sh window.
 
 #include "catalogue/provider/catalogue_data.h"
-#include "catalogue/provider/catalogue_schema.h"
+#include "catalogue/catalogue_schema.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/connection_string.h"
 #include "catalogue/provider/recordset.h"
@@ -70,9 +70,9 @@ long catalogueRows(const std::string &path)
     long rows = 0;
     for (const char *query : {catalogue::schema::GroupedQuery, catalogue::schema::FullQuery}) {
         try {
-            tolvex::jet::Connection connection;
-            connection.open(tolvex::jet::buildConnectionString(catalogue::schema::ProviderName, path));
-            tolvex::jet::Recordset rs;
+            tolvex::provider::Connection connection;
+            connection.open(tolvex::provider::buildConnectionString(catalogue::schema::ProviderName, path));
+            tolvex::provider::Recordset rs;
             rs.open(query, connection);
             rows = std::max<long>(rows, rs.recordCount());
         } catch (const tolvex::Failure &) {
@@ -228,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     }
     run(folder, std::move(answers));
-    tolvex::jet::forgetDecodedFiles();
+    tolvex::provider::forgetDecodedFiles();
     std::remove(path.c_str());
     rmdir(folder.c_str());
     return 0;

@@ -5,17 +5,17 @@
 #include "catalogue/provider/recordset.h"
 #include "controls/host.h"
 
-void ForBds::AbreConexion(tolvex::ObjectVar<tolvex::jet::Connection> &cn, const QString &path)
+void ForBds::AbreConexion(tolvex::ObjectVar<tolvex::provider::Connection> &cn, const QString &path)
 {
     Cadena = catalogue::connectionString(path);
     cn.emplace();
     cn->open(Cadena.toStdString(), {}, {}, -1);
 }
 
-void ForBds::AbreConsulta(tolvex::ObjectVar<tolvex::jet::Recordset> &rs,
-                          tolvex::ObjectVar<tolvex::jet::Connection> &cn, const QString &sql)
+void ForBds::AbreConsulta(tolvex::ObjectVar<tolvex::provider::Recordset> &rs,
+                          tolvex::ObjectVar<tolvex::provider::Connection> &cn, const QString &sql)
 {
-    using tolvex::jet::Recordset;
+    using tolvex::provider::Recordset;
     rs.emplace();
     Cadena = sql;
     // The query may take a while on a big catalogue.

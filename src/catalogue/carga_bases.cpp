@@ -29,8 +29,8 @@ void addColumnHeaders(ColumnHeaderCollection &headers)
 bool ForBds::CargaBases()
 {
     using namespace catalogue;
-    using tolvex::jet::Connection;
-    using tolvex::jet::Recordset;
+    using tolvex::provider::Connection;
+    using tolvex::provider::Recordset;
 
     bool result = false;
     StepRunner s(host(), QStringLiteral("Ocurrió un error. "), Resp);

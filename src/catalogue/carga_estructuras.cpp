@@ -17,8 +17,8 @@ const QString Zero = QStringLiteral("0");
 bool ForBds::CargaEstructuras()
 {
     using namespace catalogue;
-    using tolvex::jet::Connection;
-    using tolvex::jet::Recordset;
+    using tolvex::provider::Connection;
+    using tolvex::provider::Recordset;
 
     bool result = false;
     StepRunner s(host(), QStringLiteral("Ocurrió un error: "), Resp);

@@ -70,7 +70,7 @@ private:
 QString connectionString(const QString &path)
 {
     return QString::fromStdString(
-        tolvex::jet::buildConnectionString(schema::ProviderName, path.toStdString()));
+        tolvex::provider::buildConnectionString(schema::ProviderName, path.toStdString()));
 }
 
 CatalogueRow::CatalogueRow(const RecordsetVar &rs)
@@ -80,7 +80,7 @@ CatalogueRow::CatalogueRow(const RecordsetVar &rs)
 
 CatalogueRow::~CatalogueRow() = default;
 
-void CatalogueRow::bind(const tolvex::jet::Recordset &rs) const
+void CatalogueRow::bind(const tolvex::provider::Recordset &rs) const
 {
     std::array<int, ColumnCount> index;
     for (int c = 0; c < ColumnCount; ++c)
@@ -89,9 +89,9 @@ void CatalogueRow::bind(const tolvex::jet::Recordset &rs) const
     m_bound = m_rs.made();
 }
 
-tolvex::jet::Value CatalogueRow::value(Column c) const
+tolvex::provider::Value CatalogueRow::value(Column c) const
 {
-    const tolvex::jet::Recordset &rs = *m_rs;
+    const tolvex::provider::Recordset &rs = *m_rs;
     if (m_bound != m_rs.made())
         bind(rs);
     if (m_index[c] < 0)
@@ -101,8 +101,8 @@ tolvex::jet::Value CatalogueRow::value(Column c) const
 
 QString CatalogueRow::text(Column c) const
 {
-    using Kind = tolvex::jet::Value::Kind;
-    const tolvex::jet::Value v = value(c);
+    using Kind = tolvex::provider::Value::Kind;
+    const tolvex::provider::Value v = value(c);
     switch (v.kind()) {
     case Kind::Null:
         return {};

@@ -4,7 +4,7 @@
 #include <array>
 #include <memory>
 
-#include "catalogue/provider/catalogue_schema.h"
+#include "catalogue/catalogue_schema.h"
 #include "catalogue/provider/recordset.h"
 #include "common/object_var.h"
 
@@ -33,14 +33,14 @@ class TextCache;
 class CatalogueRow
 {
 public:
-    using RecordsetVar = tolvex::ObjectVar<tolvex::jet::Recordset>;
+    using RecordsetVar = tolvex::ObjectVar<tolvex::provider::Recordset>;
 
     explicit CatalogueRow(const RecordsetVar &rs);
     ~CatalogueRow();
     CatalogueRow(const CatalogueRow &) = delete;
     CatalogueRow &operator=(const CatalogueRow &) = delete;
 
-    tolvex::jet::Value value(Column c) const;
+    tolvex::provider::Value value(Column c) const;
     // Text of a column; Null gives the empty text.
     QString text(Column c) const;
     bool isNull(Column c) const { return value(c).isNull(); }
@@ -49,7 +49,7 @@ public:
 
 private:
     // Looks the column names up in the variable's recordset.
-    void bind(const tolvex::jet::Recordset &rs) const;
+    void bind(const tolvex::provider::Recordset &rs) const;
 
     const RecordsetVar &m_rs;
     mutable unsigned long m_bound = 0;   // the recordset m_index is for, by RecordsetVar::made()

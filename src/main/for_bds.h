@@ -10,7 +10,7 @@
 
 class FindFieldDialog;
 class ListView;
-namespace tolvex::jet { class Connection; class Recordset; }
+namespace tolvex::provider { class Connection; class Recordset; }
 namespace tolvex { template<typename T> class ObjectVar; }
 class MenuArray;
 class QMenu;
@@ -105,11 +105,11 @@ private:
     void buildControls();
     // Opens a connection to the catalogue at `path`; its connection string
     // is left in Cadena.
-    void AbreConexion(tolvex::ObjectVar<tolvex::jet::Connection> &cn, const QString &path);
+    void AbreConexion(tolvex::ObjectVar<tolvex::provider::Connection> &cn, const QString &path);
     // Makes a new recordset in `rs` and opens on it the read-only result of
     // `sql` (left in Cadena); the window serves its events while the query runs.
-    void AbreConsulta(tolvex::ObjectVar<tolvex::jet::Recordset> &rs,
-                      tolvex::ObjectVar<tolvex::jet::Connection> &cn, const QString &sql);
+    void AbreConsulta(tolvex::ObjectVar<tolvex::provider::Recordset> &rs,
+                      tolvex::ObjectVar<tolvex::provider::Connection> &cn, const QString &sql);
     // Serves pending events during a load; false once the window is closing.
     bool yieldToEvents();
 

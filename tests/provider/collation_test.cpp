@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <random>
 
-using namespace tolvex::jet;
+using namespace tolvex::provider;
 
 namespace {
 

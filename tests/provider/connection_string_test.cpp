@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tolvex::jet;
+using namespace tolvex::provider;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // any change to the file makes it read them again.
 
 #include "catalogue/provider/catalogue_data.h"
-#include "catalogue/provider/catalogue_schema.h"
+#include "catalogue/catalogue_schema.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/connection_string.h"
 #include "catalogue/provider/recordset.h"
@@ -18,7 +18,7 @@
 #include <thread>
 
 
-using namespace tolvex::jet;
+using namespace tolvex::provider;
 
 namespace {
 

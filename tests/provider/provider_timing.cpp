@@ -7,7 +7,7 @@
 // of that same run, so a busy machine disturbs the figures less.
 
 #include "catalogue/provider/catalogue_data.h"
-#include "catalogue/provider/catalogue_schema.h"
+#include "catalogue/catalogue_schema.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/connection_string.h"
 #include "catalogue/jet/isolated_read.h"
@@ -21,7 +21,8 @@
 #include <map>
 #include <string>
 
-using namespace tolvex::jet;
+using namespace tolvex::provider;
+namespace jet = tolvex::jet;
 
 namespace {
 
@@ -47,11 +48,11 @@ struct Best
     }
 };
 
-struct CountingSink : RowSink
+struct CountingSink : jet::RowSink
 {
     std::size_t rows = 0;
-    void columns(const std::vector<ColumnInfo> &) override {}
-    void row(const std::vector<RawValue> &) override { ++rows; }
+    void columns(const std::vector<jet::ColumnInfo> &) override {}
+    void row(const std::vector<jet::RawValue> &) override { ++rows; }
 };
 
 std::size_t readAll(Recordset &rs, const char *const *names, int count)
@@ -79,7 +80,7 @@ int main(int argc, char **argv)
         for (int round = 0; round < repetitions; ++round) {
             Stopwatch watch;
             CountingSink sink;
-            readTable(path, "TABLAS", sink);
+            jet::readTable(path, "TABLAS", sink);
             best.note(0, "readTable alone (not part of the total)", watch.elapsed());
 
             // Each round reads the file afresh, as a new process would.

@@ -1,6 +1,6 @@
 #include "catalogue/jet/isolated_read.h"
 #include "catalogue/jet/native_file.h"
-#include "catalogue/provider/catalogue_schema.h"
+#include "catalogue/catalogue_schema.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/connection_string.h"
 #include "catalogue/provider/recordset.h"
@@ -15,7 +15,8 @@
 #include <cmath>
 #include <filesystem>
 
-using namespace tolvex::jet;
+using namespace tolvex::provider;
+namespace jet = tolvex::jet;
 using fixtures::Cell;
 using fixtures::Row;
 
@@ -49,17 +50,17 @@ bool mentions(const tolvex::Failure &failure, const std::string &text)
 // The Yes/No columns of a fixture (their TSV says 1/0, the program -1/0).
 std::vector<bool> yesNoColumns(const std::string &path)
 {
-    struct Types : RowSink
+    struct Types : jet::RowSink
     {
         std::vector<bool> yesNo;
-        void columns(const std::vector<ColumnInfo> &columns) override
+        void columns(const std::vector<jet::ColumnInfo> &columns) override
         {
             for (const auto &c : columns)
-                yesNo.push_back(c.type == ColumnType::Boolean);
+                yesNo.push_back(c.type == jet::ColumnType::Boolean);
         }
-        void row(const std::vector<RawValue> &) override {}
+        void row(const std::vector<jet::RawValue> &) override {}
     } types;
-    readTable(path, "TABLAS", types);
+    jet::readTable(path, "TABLAS", types);
     return types.yesNo;
 }
 
@@ -415,9 +416,9 @@ TEST(Connection, PathsWithSeparatorsAndQuotesOpenTheRightFile)
 #else
     const std::string folder = dir.filePath("a;b=c \"d\" 'e'; Provider=x");
 #endif
-    ASSERT_TRUE(std::filesystem::create_directories(tolvex::jet::nativePath(folder)));
+    ASSERT_TRUE(std::filesystem::create_directories(jet::nativePath(folder)));
     const std::string copy = folder + "/DBTAB.MDB";
-    ASSERT_TRUE(std::filesystem::copy_file(fixtures::path("duptable.mdb"), tolvex::jet::nativePath(copy)));
+    ASSERT_TRUE(std::filesystem::copy_file(fixtures::path("duptable.mdb"), jet::nativePath(copy)));
     Connection connection;
     connection.open(connectionString(copy));
     EXPECT_EQ(connection.path(), copy);

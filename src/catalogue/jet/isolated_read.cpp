@@ -5,6 +5,7 @@
 
 #include "catalogue/jet/child_process.h"
 #include "catalogue/jet/jet_reader.h"
+#include "catalogue/jet/read_failures.h"
 #include "catalogue/jet/reader_stream.h"
 #include "common/failure.h"
 
@@ -47,7 +48,7 @@ std::string signalName(int number)
 
 [[noreturn]] void cannotRead(const std::string &path, const std::string &why)
 {
-    throw Failure(errors::ProviderFailure, "No se puede leer el archivo «" + path + "»: " + why);
+    throw Failure(errors::ProviderFailure, "No se puede leer el archivo " + quoted(path) + ": " + why);
 }
 
 void readIsolated(const std::string &program, const ReaderLimits &limits, const std::string &path,
@@ -57,7 +58,7 @@ void readIsolated(const std::string &program, const ReaderLimits &limits, const 
     try {
         child.emplace(program, std::vector<std::string> {path, table});
     } catch (const std::system_error &error) {
-        cannotRead(path, "no se puede iniciar el lector «" + program + "» (" + error.code().message() + ").");
+        cannotRead(path, "no se puede iniciar el lector " + quoted(program) + " (" + error.code().message() + ").");
     }
 
     using Clock = std::chrono::steady_clock;

@@ -7,6 +7,7 @@
 #include "catalogue/jet/jet_text.h"
 #include "catalogue/jet/little_endian.h"
 #include "catalogue/jet/native_file.h"
+#include "catalogue/jet/read_failures.h"
 #include "catalogue/jet/table_reader.h"
 #include "common/ascii.h"
 #include "common/failure.h"

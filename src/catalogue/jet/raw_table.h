@@ -17,12 +17,16 @@ struct ColumnInfo
     ColumnType type;
 };
 
+// What a value holds: the same four kinds in a row read from the file and in
+// a row of a query's result (the provider's Value).
+enum class ValueKind : std::uint8_t { Null, Integer, Real, Text };
+
 // One value of a row as read from the file. Text is UTF-8 and stays valid only
 // during the RowSink::row() call that received it. Yes/No values come as
 // Integer -1 (set) or 0.
 struct RawValue
 {
-    enum class Kind : std::uint8_t { Null, Integer, Real, Text };
+    using Kind = ValueKind;
     Kind kind = Kind::Null;
     std::int64_t integer = 0;
     double real = 0.0;

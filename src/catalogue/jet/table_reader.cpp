@@ -15,7 +15,6 @@
 
 #include "catalogue/jet/jet_text.h"
 #include "catalogue/jet/little_endian.h"
-#include "common/failure.h"
 
 #include <algorithm>
 #include <charconv>
@@ -89,20 +88,50 @@ std::string dateText(double value)
     return text;
 }
 
+// The pieces of decodeField, which runs for every value of every row: small
+// and in this file, so that they inline.
+
+void setInteger(RawValue &value, std::int64_t number)
+{
+    value.kind = RawValue::Kind::Integer;
+    value.integer = number;
+}
+
+void setReal(RawValue &value, double number)
+{
+    value.kind = RawValue::Kind::Real;
+    value.real = number;
+}
+
+// The value is `text`, which the caller keeps until the row is handed on.
+void setText(RawValue &value, const std::string &text)
+{
+    value.kind = RawValue::Kind::Text;
+    value.text = text;
+}
+
+double doubleFromBits(std::uint64_t bits)
+{
+    double number = 0.0;
+    std::memcpy(&number, &bits, sizeof number);
+    return number;
+}
+
+// A Single as a double, through the Single's shortest text, so that 0.1
+// stays 0.1.
+double widenedSingle(std::uint32_t bits)
+{
+    float single = 0.0f;
+    std::memcpy(&single, &bits, sizeof single);
+    char digits[32];
+    const auto written = std::to_chars(digits, digits + sizeof digits, single);
+    double widened = double(single);
+    if (written.ec == std::errc())
+        std::from_chars(digits, written.ptr, widened);
+    return widened;
+}
+
 } // namespace
-
-std::string quoted(const std::string &text)
-{
-    return "«" + text + "»";
-}
-
-void damaged(const std::string &path, const std::string &table, const std::string &detail)
-{
-    std::string text = "El archivo " + quoted(path) + " está dañado";
-    if (!table.empty())
-        text += " (tabla " + quoted(table) + ")";
-    throw Failure(errors::ProviderFailure, text + ": " + detail + ".");
-}
 
 TableReader::TableReader(const JetFile &file, const std::string &tableName, MdbTableDef *table)
     : m_file(file), m_path(file.path), m_name(tableName), m_mdb(file.mdb.get()), m_table(table),
@@ -166,128 +195,110 @@ void TableReader::readLongValue(const unsigned char *field, std::size_t size, st
     out.resize(length);
 }
 
-void TableReader::decodeField(const MdbColumn &column, const MdbField &field, RawValue &value, std::string &text)
+// The bytes of a value that is not Null, checked to lie within its page.
+std::span<const unsigned char> TableReader::fieldBytes(const MdbField &field) const
 {
-    value = RawValue {};
-    if (column.col_type == MDB_BOOL) {
-        // A Yes/No value is its null bit: set means Yes.
-        value.kind = RawValue::Kind::Integer;
-        value.integer = field.is_null ? 0 : -1;
-        return;
-    }
-    if (field.is_null)
-        return;
-
     const int pageSize = int(m_mdb->fmt->pg_size);
     const int start = field.start;
     const int size = field.siz;
     if (start < 0 || size < 0 || start + size > pageSize)
         damage("una fila tiene un campo fuera de su página");
-    const unsigned char *bytes = m_mdb->pg_buf + start;
-    auto need = [&](int n) {
-        if (size < n)
-            damage("un campo numérico es más corto que su tipo");
-    };
+    return {m_mdb->pg_buf + start, std::size_t(size)};
+}
 
+// The start of a fixed-size value's bytes, checked to be `size` long at least.
+const unsigned char *TableReader::fixedBytes(std::span<const unsigned char> bytes, std::size_t size) const
+{
+    if (bytes.size() < size)
+        damage("un campo numérico es más corto que su tipo");
+    return bytes.data();
+}
+
+// A Decimal value, from the library's text of it: a number when the whole
+// text reads as one, else the text itself.
+void TableReader::decodeNumeric(const MdbColumn &column, int start, RawValue &value, std::string &text)
+{
+    std::unique_ptr<char, GFreer> digits(mdb_numeric_to_string(m_mdb, start, column.col_scale, column.col_prec));
+    const char *begin = digits ? digits.get() : "";
+    const char *end = begin + std::strlen(begin);
+    double number = 0.0;
+    const auto parsed = std::from_chars(begin, end, number);
+    if (parsed.ec == std::errc() && parsed.ptr == end) {
+        setReal(value, number);
+    } else {
+        text.assign(begin, end);
+        setText(value, text);
+    }
+}
+
+// A replication ID, as the library writes it.
+void TableReader::guidText(int start, std::string &text) const
+{
+    std::unique_ptr<char, GFreer> guid(mdb_uuid_to_string(m_mdb->pg_buf, start));
+    text = guid ? guid.get() : "";
+}
+
+void TableReader::decodeField(const MdbColumn &column, const MdbField &field, RawValue &value, std::string &text)
+{
+    value = RawValue {};
+    if (column.col_type == MDB_BOOL) {
+        // A Yes/No value is its null bit: set means Yes.
+        setInteger(value, field.is_null ? 0 : -1);
+        return;
+    }
+    if (field.is_null)
+        return;
+
+    const std::span<const unsigned char> bytes = fieldBytes(field);
     switch (column.col_type) {
     case MDB_BYTE:
-        need(1);
-        value.kind = RawValue::Kind::Integer;
-        value.integer = bytes[0];
+        setInteger(value, fixedBytes(bytes, 1)[0]);
         return;
     case MDB_INT:
-        need(2);
-        value.kind = RawValue::Kind::Integer;
-        value.integer = std::int16_t(le16(bytes));
+        setInteger(value, std::int16_t(le16(fixedBytes(bytes, 2))));
         return;
     case MDB_LONGINT:
     case MDB_COMPLEX:
-        need(4);
-        value.kind = RawValue::Kind::Integer;
-        value.integer = std::int32_t(le32(bytes));
+        setInteger(value, std::int32_t(le32(fixedBytes(bytes, 4))));
         return;
     case MDB_MONEY:
-        need(8);
-        value.kind = RawValue::Kind::Real;
-        value.real = double(std::int64_t(le64(bytes))) / 10000.0;
+        setReal(value, double(std::int64_t(le64(fixedBytes(bytes, 8)))) / 10000.0);
         return;
-    case MDB_FLOAT: {
-        need(4);
-        const std::uint32_t bits = le32(bytes);
-        float single = 0.0f;
-        std::memcpy(&single, &bits, sizeof single);
-        // Go through the shortest text of the single so that 0.1 stays 0.1.
-        char digits[32];
-        const auto written = std::to_chars(digits, digits + sizeof digits, single);
-        double widened = double(single);
-        if (written.ec == std::errc())
-            std::from_chars(digits, written.ptr, widened);
-        value.kind = RawValue::Kind::Real;
-        value.real = widened;
+    case MDB_FLOAT:
+        setReal(value, widenedSingle(le32(fixedBytes(bytes, 4))));
         return;
-    }
-    case MDB_DOUBLE: {
-        need(8);
-        const std::uint64_t bits = le64(bytes);
-        value.kind = RawValue::Kind::Real;
-        std::memcpy(&value.real, &bits, sizeof value.real);
+    case MDB_DOUBLE:
+        setReal(value, doubleFromBits(le64(fixedBytes(bytes, 8))));
         return;
-    }
-    case MDB_DATETIME: {
-        need(8);
-        const std::uint64_t bits = le64(bytes);
-        double days = 0.0;
-        std::memcpy(&days, &bits, sizeof days);
-        text = dateText(days);
-        value.kind = RawValue::Kind::Text;
-        value.text = text;
+    case MDB_DATETIME:
+        text = dateText(doubleFromBits(le64(fixedBytes(bytes, 8))));
+        setText(value, text);
         return;
-    }
-    case MDB_NUMERIC: {
-        need(17);
-        std::unique_ptr<char, GFreer> digits(mdb_numeric_to_string(m_mdb, start, column.col_scale, column.col_prec));
-        const char *begin = digits ? digits.get() : "";
-        const char *end = begin + std::strlen(begin);
-        double number = 0.0;
-        const auto parsed = std::from_chars(begin, end, number);
-        if (parsed.ec == std::errc() && parsed.ptr == end) {
-            value.kind = RawValue::Kind::Real;
-            value.real = number;
-        } else {
-            text.assign(begin, end);
-            value.kind = RawValue::Kind::Text;
-            value.text = text;
-        }
+    case MDB_NUMERIC:
+        fixedBytes(bytes, 17);
+        decodeNumeric(column, field.start, value, text);
         return;
-    }
     case MDB_TEXT:
-        decodeText(bytes, std::size_t(size), text);
-        value.kind = RawValue::Kind::Text;
-        value.text = text;
+        decodeText(bytes.data(), bytes.size(), text);
+        setText(value, text);
         return;
     case MDB_MEMO:
-        readLongValue(bytes, std::size_t(size), m_longValue);
+        readLongValue(bytes.data(), bytes.size(), m_longValue);
         decodeText(reinterpret_cast<const unsigned char *>(m_longValue.data()), m_longValue.size(), text);
-        value.kind = RawValue::Kind::Text;
-        value.text = text;
+        setText(value, text);
         return;
     case MDB_OLE:
-        readLongValue(bytes, std::size_t(size), text);
-        value.kind = RawValue::Kind::Text;
-        value.text = text;
+        readLongValue(bytes.data(), bytes.size(), text);
+        setText(value, text);
         return;
-    case MDB_REPID: {
-        need(16);
-        std::unique_ptr<char, GFreer> guid(mdb_uuid_to_string(m_mdb->pg_buf, start));
-        text = guid ? guid.get() : "";
-        value.kind = RawValue::Kind::Text;
-        value.text = text;
+    case MDB_REPID:
+        fixedBytes(bytes, 16);
+        guidText(field.start, text);
+        setText(value, text);
         return;
-    }
     default:
-        text.assign(reinterpret_cast<const char *>(bytes), std::size_t(size));
-        value.kind = RawValue::Kind::Text;
-        value.text = text;
+        text.assign(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+        setText(value, text);
         return;
     }
 }

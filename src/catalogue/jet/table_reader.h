@@ -6,10 +6,12 @@
 #include "catalogue/jet/jet_text.h"
 #include "catalogue/jet/mdb.h"
 #include "catalogue/jet/raw_table.h"
+#include "catalogue/jet/read_failures.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,12 +32,6 @@ struct JetFile
     const CodePage *codePage = nullptr;   // the code page of a Jet 3 file's text
 };
 
-// "«text»": how messages quote a file or table name.
-std::string quoted(const std::string &text);
-// Throws tolvex::Failure (errors::ProviderFailure) saying that the file (and
-// the table, when not empty) is damaged, and how.
-[[noreturn]] void damaged(const std::string &path, const std::string &table, const std::string &detail);
-
 class TableReader
 {
 public:
@@ -50,6 +46,12 @@ public:
 
 private:
     std::vector<std::uint32_t> dataPages();
+    // The steps of decodeField. The first two run for every value: inline,
+    // defined in table_reader.cpp, the one file that calls them.
+    inline std::span<const unsigned char> fieldBytes(const MdbField &field) const;
+    inline const unsigned char *fixedBytes(std::span<const unsigned char> bytes, std::size_t size) const;
+    void decodeNumeric(const MdbColumn &column, int start, RawValue &value, std::string &text);
+    void guidText(int start, std::string &text) const;
     void decodeText(const unsigned char *bytes, std::size_t size, std::string &out);
     void readLongValue(const unsigned char *field, std::size_t size, std::string &out);
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-namespace tolvex::jet {
+namespace tolvex::provider {
 
 namespace {
 
@@ -22,7 +22,7 @@ namespace {
 // whose last change is that recent is read by every connection.
 constexpr std::int64_t SettleSeconds = 2;
 
-bool settled(const FileStamp &stamp)
+bool settled(const jet::FileStamp &stamp)
 {
     using namespace std::chrono;
     const std::int64_t now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
@@ -37,7 +37,7 @@ struct KeptTables
 {
     std::mutex mutex;
     std::string path;
-    FileStamp stamp;
+    jet::FileStamp stamp;
     TableRegistry tables;
 };
 
@@ -51,7 +51,7 @@ KeptTables &kept()
 
 // The kept table when it was read from this very state of the file and no
 // open connection uses it (a table is never shared by two connections).
-std::shared_ptr<TableStore> keptTable(const std::string &path, const FileStamp &stamp, const std::string &key)
+std::shared_ptr<TableStore> keptTable(const std::string &path, const jet::FileStamp &stamp, const std::string &key)
 {
     KeptTables &k = kept();
     const std::lock_guard lock(k.mutex);
@@ -63,7 +63,7 @@ std::shared_ptr<TableStore> keptTable(const std::string &path, const FileStamp &
     return found->second;
 }
 
-void keepTable(const std::string &path, const FileStamp &stamp, const std::string &key,
+void keepTable(const std::string &path, const jet::FileStamp &stamp, const std::string &key,
                std::shared_ptr<TableStore> table)
 {
     KeptTables &k = kept();
@@ -132,16 +132,16 @@ void CatalogueData::loadTable(const std::string &name)
     // A table read from the same unchanged file before is taken as it is;
     // anything else is read, and kept only when the file had settled and did
     // not change while it was being read.
-    FileStamp before;
-    const bool stamped = stampOf(m_path, before);
+    jet::FileStamp before;
+    const bool stamped = jet::stampOf(m_path, before);
     const bool keep = stamped && settled(before);
     std::shared_ptr<TableStore> store = keep ? keptTable(m_path, before, key) : nullptr;
     if (!store) {
         store = std::make_shared<TableStore>(name, stamped ? std::size_t(before.size) : 0);
         ++reads;
-        readTable(m_path, name, *store);
-        FileStamp after;
-        if (keep && stampOf(m_path, after) && after == before)
+        jet::readTable(m_path, name, *store);
+        jet::FileStamp after;
+        if (keep && jet::stampOf(m_path, after) && after == before)
             keepTable(m_path, before, key, store);
     }
 
@@ -157,4 +157,4 @@ void CatalogueData::loadTable(const std::string &name)
     }
 }
 
-} // namespace tolvex::jet
+} // namespace tolvex::provider

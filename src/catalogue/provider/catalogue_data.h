@@ -7,7 +7,7 @@
 
 struct sqlite3;
 
-namespace tolvex::jet {
+namespace tolvex::provider {
 
 // The SQL engine of one open connection and the tables loaded into it.
 class CatalogueData
@@ -43,4 +43,4 @@ void forgetDecodedFiles();
 // How many times a table was read from a file, in this process.
 std::size_t tableReads();
 
-} // namespace tolvex::jet
+} // namespace tolvex::provider

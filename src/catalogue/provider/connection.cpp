@@ -6,7 +6,7 @@
 #include "common/ascii.h"
 #include "common/failure.h"
 
-namespace tolvex::jet {
+namespace tolvex::provider {
 
 namespace {
 
@@ -39,7 +39,7 @@ void Connection::open(const std::string &connectionString, const std::string &, 
     if (source == attributes.end() || source->second.empty())
         throw Failure(errors::ProviderFailure, "La cadena de conexión no indica el archivo de datos (Data Source).");
 
-    checkJetFile(source->second);
+    jet::checkJetFile(source->second);
 
     m_path = source->second;
     m_data = std::make_shared<CatalogueData>(m_path);
@@ -76,4 +76,4 @@ void Connection::loadTable(const std::string &table)
     m_data->loadTable(table);
 }
 
-} // namespace tolvex::jet
+} // namespace tolvex::provider

@@ -5,7 +5,7 @@
 
 struct sqlite3;
 
-namespace tolvex::jet {
+namespace tolvex::provider {
 
 class CatalogueData;
 
@@ -42,4 +42,4 @@ private:
     bool m_open = false;
 };
 
-} // namespace tolvex::jet
+} // namespace tolvex::provider

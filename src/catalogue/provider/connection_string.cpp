@@ -3,7 +3,7 @@
 
 #include "common/failure.h"
 
-namespace tolvex::jet {
+namespace tolvex::provider {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::map<std::string, std::string> parseConnectionString(std::string_view text)
     return attributes;
 }
 
-} // namespace tolvex::jet
+} // namespace tolvex::provider

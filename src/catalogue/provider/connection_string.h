@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolvex::jet {
+namespace tolvex::provider {
 
 // Connection strings of the form  Key=Value;Key=Value. A value that holds
 // ';', '=', quotes or outer blanks is written in double quotes, inner double
@@ -16,4 +16,4 @@ std::string buildConnectionString(std::string_view provider, std::string_view da
 // malformed string (an unterminated quote, say).
 std::map<std::string, std::string> parseConnectionString(std::string_view text);
 
-} // namespace tolvex::jet
+} // namespace tolvex::provider

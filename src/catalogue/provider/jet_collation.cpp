@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-namespace tolvex::jet {
+namespace tolvex::provider {
 
 namespace {
 
@@ -225,4 +225,4 @@ void registerJetCollation(sqlite3 *db)
                       std::string("No se puede registrar el orden alfabético en SQLite: ") + sqlite3_errmsg(db));
 }
 
-} // namespace tolvex::jet
+} // namespace tolvex::provider

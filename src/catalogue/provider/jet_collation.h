@@ -4,7 +4,7 @@
 
 struct sqlite3;
 
-namespace tolvex::jet {
+namespace tolvex::provider {
 
 // Text comparison as the Jet engine does it for a Spanish catalogue: letter
 // case and trailing blanks do not count; accents do, an accented letter
@@ -15,4 +15,4 @@ int compareJetText(std::string_view a, std::string_view b);
 // Registers that comparison in a SQLite connection as the collation "JET".
 void registerJetCollation(sqlite3 *db);
 
-} // namespace tolvex::jet
+} // namespace tolvex::provider

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <set>
 
-namespace tolvex::jet {
+namespace tolvex::provider {
 
 // ---------------------------------------------------------------- Value
 
@@ -106,6 +106,54 @@ struct Statement
     ~Statement() { sqlite3_finalize(stmt); }
 };
 
+// Only blanks and semicolons may follow the one statement a text may hold.
+void checkSingleStatement(const char *tail, const std::string &sql)
+{
+    for (const char *p = tail; p && *p; ++p)
+        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';')
+            throw Failure(errors::SyntaxError, "La consulta tiene más de una instrucción: " + sql);
+}
+
+// The failure of a text the engine cannot prepare, for a reason other than a
+// table it does not know yet.
+[[noreturn]] void invalidQuery(const std::string &message, const Connection &connection, const std::string &sql)
+{
+    static constexpr std::string_view noColumn = "no such column: ";
+    if (startsWith(message, noColumn))
+        throw Failure(errors::SyntaxError, "La columna «" + message.substr(noColumn.size())
+                                               + "» que nombra la consulta no existe en el archivo «"
+                                               + connection.path() + "». Consulta: " + sql);
+    throw Failure(errors::SyntaxError, "La consulta no es válida (" + message + "): " + sql);
+}
+
+// Prepares the text; each table the engine does not know yet is read from
+// the file and the statement prepared again.
+void prepareLoadingTables(sqlite3 *db, const std::string &sql, Connection &connection, Statement &statement)
+{
+    std::set<std::string> loaded;
+    for (;;) {
+        const char *tail = nullptr;
+        const int rc = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &statement.stmt, &tail);
+        if (rc == SQLITE_OK) {
+            if (!statement.stmt)
+                throw Failure(errors::SyntaxError, "La consulta está vacía.");
+            checkSingleStatement(tail, sql);
+            return;
+        }
+        const std::string message = sqlite3_errmsg(db);
+        static constexpr std::string_view noTable = "no such table: ";
+        if (!startsWith(message, noTable))
+            invalidQuery(message, connection, sql);
+        std::string table = message.substr(noTable.size());
+        if (startsWith(lowerAscii(table), "main."))
+            table.erase(0, 5);
+        if (!loaded.insert(lowerAscii(table)).second)
+            throw Failure(errors::NoSuchTable, "La tabla «" + table + "» no existe en el archivo «"
+                                                   + connection.path() + "».");
+        connection.loadTable(table);
+    }
+}
+
 } // namespace
 
 struct Recordset::Result
@@ -158,7 +206,135 @@ struct Recordset::Result
         return equalsIgnoringAsciiCase(names[column], name)
             || (!aliases[column].empty() && equalsIgnoringAsciiCase(aliases[column], name));
     }
+
+    // The steps of Recordset::open.
+
+    // Where a loaded table's texts lie, while the rows are read.
+    struct Arena
+    {
+        const char *begin;
+        std::size_t size;
+    };
+
+    void describeColumns(sqlite3_stmt *stmt);
+    // Keeps the loaded tables' texts, whose cells can then point into them,
+    // and reserves room for the rows. Returns where the texts lie.
+    std::vector<Arena> shareTables(const TableRegistry &loaded);
+    void readRows(sqlite3 *db, sqlite3_stmt *stmt, const std::vector<Arena> &spans, const std::string &sql);
+    inline void appendCell(sqlite3_value *value, const std::vector<Arena> &spans, const std::string &sql);
+    // A text's cell, pointing into a loaded table's texts or else into a
+    // copy in `text`; returns its kind.
+    inline std::uint8_t textCell(const char *bytes, std::size_t size, const std::vector<Arena> &spans,
+                                 const std::string &sql, std::uint64_t &cell);
+    void shrinkToFit();
 };
+
+void Recordset::Result::describeColumns(sqlite3_stmt *stmt)
+{
+    columns = std::size_t(sqlite3_column_count(stmt));
+    for (std::size_t c = 0; c < columns; ++c) {
+        const char *name = sqlite3_column_name(stmt, int(c));
+        names.emplace_back(name ? name : "");
+        const bool computed = sqlite3_column_origin_name(stmt, int(c)) == nullptr;
+        aliases.push_back(computed ? "Expr" + std::to_string(1000 + c) : std::string());
+    }
+    nextGuess.assign(columns + 1, -1);
+}
+
+std::vector<Recordset::Result::Arena> Recordset::Result::shareTables(const TableRegistry &loaded)
+{
+    std::vector<Arena> spans;
+    std::size_t largestTable = 0;
+    for (const auto &[key, table] : loaded) {
+        largestTable = std::max(largestTable, table->rowCount());
+        if (spans.size() < maxArenas && !table->textArena().empty()) {
+            spans.push_back({table->textArena().data(), table->textArena().size()});
+            arenas.push_back(table->textArena().data());
+            tables.push_back(table);
+        }
+    }
+    // Room for as many rows as the largest table: exact for a sorted copy
+    // of a table, and untouched memory costs nothing for fewer rows.
+    try {
+        const std::size_t cellCount = std::min<std::size_t>(largestTable, 16u << 20) * columns;
+        kinds.reserve(cellCount);
+        cells.reserve(cellCount);
+    } catch (const std::bad_alloc &) {
+    }
+    adviseHugePages(kinds.data(), kinds.capacity());
+    adviseHugePages(cells.data(), cells.capacity() * sizeof(std::uint64_t));
+    return spans;
+}
+
+void Recordset::Result::readRows(sqlite3 *db, sqlite3_stmt *stmt, const std::vector<Arena> &spans,
+                                 const std::string &sql)
+{
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw Failure(errors::ProviderFailure, std::string("No se puede ejecutar la consulta (")
+                                                       + sqlite3_errmsg(db) + "): " + sql);
+        for (std::size_t c = 0; c < columns; ++c)
+            appendCell(sqlite3_column_value(stmt, int(c)), spans, sql);
+        ++rows;
+    }
+}
+
+void Recordset::Result::appendCell(sqlite3_value *value, const std::vector<Arena> &spans, const std::string &sql)
+{
+    std::uint64_t cell = 0;
+    std::uint8_t kind = null;
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        kind = integer;
+        cell = std::uint64_t(sqlite3_value_int64(value));
+        break;
+    case SQLITE_FLOAT: {
+        kind = real;
+        const double number = sqlite3_value_double(value);
+        std::memcpy(&cell, &number, sizeof cell);
+        break;
+    }
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        kind = textCell(static_cast<const char *>(sqlite3_value_blob(value)), std::size_t(sqlite3_value_bytes(value)),
+                        spans, sql, cell);
+        break;
+    default:
+        break;
+    }
+    kinds.push_back(kind);
+    cells.push_back(cell);
+}
+
+std::uint8_t Recordset::Result::textCell(const char *bytes, std::size_t size, const std::vector<Arena> &spans,
+                                         const std::string &sql, std::uint64_t &cell)
+{
+    for (std::size_t a = 0; a < spans.size(); ++a) {
+        // Plain column values come straight from the table.
+        if (bytes >= spans[a].begin && bytes + size <= spans[a].begin + spans[a].size) {
+            cell = std::uint64_t(bytes - spans[a].begin) << 32 | size;
+            return std::uint8_t(tableText + a);
+        }
+    }
+    if (text.size() + size > 0xFFFFFFFFu)
+        throw Failure(errors::OutOfMemory, "El resultado de la consulta es demasiado grande: " + sql);
+    cell = std::uint64_t(text.size()) << 32 | size;
+    if (size)
+        text.append(bytes, size);
+    return ownText;
+}
+
+void Recordset::Result::shrinkToFit()
+{
+    if (kinds.capacity() > kinds.size() + kinds.size() / 4) {
+        kinds.shrink_to_fit();
+        cells.shrink_to_fit();
+    }
+    text.shrink_to_fit();
+}
 
 Recordset::Recordset() = default;
 
@@ -170,136 +346,14 @@ void Recordset::open(const std::string &sql, Connection &connection, int, int, i
     if (!connection.isOpen())
         throw Failure(errors::ObjectClosed, "No se puede abrir la consulta: la conexión está cerrada.");
     sqlite3 *db = connection.database();
-
-    // Prepare; each table the engine does not know yet is read from the file
-    // and the statement prepared again.
     Statement statement;
-    std::set<std::string> loaded;
-    for (;;) {
-        const char *tail = nullptr;
-        const int rc = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &statement.stmt, &tail);
-        if (rc == SQLITE_OK) {
-            if (!statement.stmt)
-                throw Failure(errors::SyntaxError, "La consulta está vacía.");
-            for (const char *p = tail; p && *p; ++p)
-                if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';')
-                    throw Failure(errors::SyntaxError, "La consulta tiene más de una instrucción: " + sql);
-            break;
-        }
-        const std::string message = sqlite3_errmsg(db);
-        static constexpr std::string_view noTable = "no such table: ";
-        static constexpr std::string_view noColumn = "no such column: ";
-        if (startsWith(message, noTable)) {
-            std::string table = message.substr(noTable.size());
-            if (startsWith(lowerAscii(table), "main."))
-                table.erase(0, 5);
-            if (!loaded.insert(lowerAscii(table)).second)
-                throw Failure(errors::NoSuchTable, "La tabla «" + table + "» no existe en el archivo «"
-                                                       + connection.path() + "».");
-            connection.loadTable(table);
-            continue;
-        }
-        if (startsWith(message, noColumn))
-            throw Failure(errors::SyntaxError, "La columna «" + message.substr(noColumn.size())
-                                                   + "» que nombra la consulta no existe en el archivo «"
-                                                   + connection.path() + "». Consulta: " + sql);
-        throw Failure(errors::SyntaxError, "La consulta no es válida (" + message + "): " + sql);
-    }
+    prepareLoadingTables(db, sql, connection, statement);
 
     auto result = std::make_unique<Result>();
-    sqlite3_stmt *stmt = statement.stmt;
-    result->columns = std::size_t(sqlite3_column_count(stmt));
-    for (std::size_t c = 0; c < result->columns; ++c) {
-        const char *name = sqlite3_column_name(stmt, int(c));
-        result->names.emplace_back(name ? name : "");
-        const bool computed = sqlite3_column_origin_name(stmt, int(c)) == nullptr;
-        result->aliases.push_back(computed ? "Expr" + std::to_string(1000 + c) : std::string());
-    }
-    result->nextGuess.assign(result->columns + 1, -1);
-
-    struct Arena
-    {
-        const char *begin;
-        std::size_t size;
-    };
-    std::vector<Arena> arenas;
-    std::size_t largestTable = 0;
-    for (const auto &[key, table] : connection.m_data->tables()) {
-        largestTable = std::max(largestTable, table->rowCount());
-        if (arenas.size() < Result::maxArenas && !table->textArena().empty()) {
-            arenas.push_back({table->textArena().data(), table->textArena().size()});
-            result->arenas.push_back(table->textArena().data());
-            result->tables.push_back(table);
-        }
-    }
-    // Room for as many rows as the largest table: exact for a sorted copy
-    // of a table, and untouched memory costs nothing for fewer rows.
-    try {
-        const std::size_t cells = std::min<std::size_t>(largestTable, 16u << 20) * result->columns;
-        result->kinds.reserve(cells);
-        result->cells.reserve(cells);
-    } catch (const std::bad_alloc &) {
-    }
-    adviseHugePages(result->kinds.data(), result->kinds.capacity());
-    adviseHugePages(result->cells.data(), result->cells.capacity() * sizeof(std::uint64_t));
-
-    for (;;) {
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            throw Failure(errors::ProviderFailure, std::string("No se puede ejecutar la consulta (")
-                                                       + sqlite3_errmsg(db) + "): " + sql);
-        for (std::size_t c = 0; c < result->columns; ++c) {
-            sqlite3_value *value = sqlite3_column_value(stmt, int(c));
-            std::uint64_t cell = 0;
-            std::uint8_t kind = Result::null;
-            switch (sqlite3_value_type(value)) {
-            case SQLITE_INTEGER:
-                kind = Result::integer;
-                cell = std::uint64_t(sqlite3_value_int64(value));
-                break;
-            case SQLITE_FLOAT: {
-                kind = Result::real;
-                const double number = sqlite3_value_double(value);
-                std::memcpy(&cell, &number, sizeof cell);
-                break;
-            }
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                const auto *bytes = static_cast<const char *>(sqlite3_value_blob(value));
-                const std::size_t size = std::size_t(sqlite3_value_bytes(value));
-                kind = Result::ownText;
-                for (std::size_t a = 0; a < arenas.size(); ++a) {
-                    // Plain column values come straight from the table.
-                    if (bytes >= arenas[a].begin && bytes + size <= arenas[a].begin + arenas[a].size) {
-                        kind = std::uint8_t(Result::tableText + a);
-                        cell = std::uint64_t(bytes - arenas[a].begin) << 32 | size;
-                        break;
-                    }
-                }
-                if (kind != Result::ownText)
-                    break;
-                if (result->text.size() + size > 0xFFFFFFFFu)
-                    throw Failure(errors::OutOfMemory, "El resultado de la consulta es demasiado grande: " + sql);
-                cell = std::uint64_t(result->text.size()) << 32 | size;
-                if (size)
-                    result->text.append(bytes, size);
-                break;
-            }
-            default:
-                break;
-            }
-            result->kinds.push_back(kind);
-            result->cells.push_back(cell);
-        }
-        ++result->rows;
-    }
-    if (result->kinds.capacity() > result->kinds.size() + result->kinds.size() / 4) {
-        result->kinds.shrink_to_fit();
-        result->cells.shrink_to_fit();
-    }
-    result->text.shrink_to_fit();
+    result->describeColumns(statement.stmt);
+    const std::vector<Result::Arena> spans = result->shareTables(connection.m_data->tables());
+    result->readRows(db, statement.stmt, spans, sql);
+    result->shrinkToFit();
 
     m_result = std::move(result);
     m_row = 0;
@@ -407,4 +461,4 @@ Value Recordset::field(int index) const
     return m_result->value(std::size_t(m_row), std::size_t(index));
 }
 
-} // namespace tolvex::jet
+} // namespace tolvex::provider

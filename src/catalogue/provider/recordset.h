@@ -1,12 +1,14 @@
 #pragma once
 
+#include "catalogue/jet/raw_table.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tolvex::jet {
+namespace tolvex::provider {
 
 class Connection;
 
@@ -15,7 +17,7 @@ class Connection;
 class Value
 {
 public:
-    enum class Kind : std::uint8_t { Null, Integer, Real, Text };
+    using Kind = jet::ValueKind;
 
     Value() = default;
     static Value integer(std::int64_t v);
@@ -79,4 +81,4 @@ private:
     std::int64_t m_row = 0;
 };
 
-} // namespace tolvex::jet
+} // namespace tolvex::provider

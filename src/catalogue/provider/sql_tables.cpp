@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-namespace tolvex::jet {
+namespace tolvex::provider {
 
 namespace {
 
@@ -30,17 +30,17 @@ struct Cursor
     std::size_t row() const { return order ? (*order)[position] : position; }
 };
 
-const char *declaredType(ColumnType type)
+const char *declaredType(jet::ColumnType type)
 {
     switch (type) {
-    case ColumnType::Boolean:
-    case ColumnType::Integer:
+    case jet::ColumnType::Boolean:
+    case jet::ColumnType::Integer:
         return "INTEGER";
-    case ColumnType::Real:
+    case jet::ColumnType::Real:
         return "REAL";
-    case ColumnType::Text:
+    case jet::ColumnType::Text:
         return "TEXT COLLATE JET";
-    case ColumnType::Binary:
+    case jet::ColumnType::Binary:
         return "BLOB";
     }
     return "";
@@ -115,7 +115,7 @@ int bestIndex(sqlite3_vtab *tab, sqlite3_index_info *info)
     }
     std::uint64_t texts = 0;
     for (std::size_t c = 0; c < store.columnCount() && c < 63; ++c)
-        if (store.columnInfo()[c].type == ColumnType::Text && (info->colUsed & (std::uint64_t(1) << c)))
+        if (store.columnInfo()[c].type == jet::ColumnType::Text && (info->colUsed & (std::uint64_t(1) << c)))
             texts |= std::uint64_t(1) << c;
     plan += '|' + std::to_string(texts);
     info->idxStr = sqlite3_mprintf("%s", plan.c_str());
@@ -295,4 +295,4 @@ void registerTableModule(sqlite3 *db, TableRegistry *registry)
     sqlite3_create_module_v2(db, "jet_table", &tableModule, registry, nullptr);
 }
 
-} // namespace tolvex::jet
+} // namespace tolvex::provider

@@ -12,7 +12,7 @@
 #include <numeric>
 #include <utility>
 
-namespace tolvex::jet {
+namespace tolvex::provider {
 
 namespace {
 
@@ -74,7 +74,7 @@ TableStore::TableStore(std::string name, std::size_t textBytesHint) : m_name(std
     adviseHugePages(m_text.data(), m_text.capacity());
 }
 
-void TableStore::columns(const std::vector<ColumnInfo> &columns)
+void TableStore::columns(const std::vector<jet::ColumnInfo> &columns)
 {
     m_columns = columns;
 }
@@ -92,7 +92,7 @@ void TableStore::expectRows(std::size_t count)
     adviseHugePages(m_kinds.data(), m_kinds.capacity());
 }
 
-void TableStore::row(const std::vector<RawValue> &values)
+void TableStore::row(const std::vector<jet::RawValue> &values)
 {
     const std::size_t columns = m_columns.size();
     const std::size_t at = m_cells.size();
@@ -101,24 +101,24 @@ void TableStore::row(const std::vector<RawValue> &values)
     std::uint64_t *cells = m_cells.data() + at;
     Kind *kinds = m_kinds.data() + at;
     for (std::size_t c = 0; c < columns && c < values.size(); ++c) {
-        const RawValue &v = values[c];
+        const jet::RawValue &v = values[c];
         switch (v.kind) {
-        case RawValue::Kind::Null:
+        case jet::RawValue::Kind::Null:
             break;
-        case RawValue::Kind::Integer:
+        case jet::RawValue::Kind::Integer:
             kinds[c] = Kind::Integer;
             cells[c] = std::uint64_t(v.integer);
             break;
-        case RawValue::Kind::Real:
+        case jet::RawValue::Kind::Real:
             if (!std::isnan(v.real)) {   // SQL has no NaN: it would be Null there
                 kinds[c] = Kind::Real;
                 std::memcpy(&cells[c], &v.real, sizeof v.real);
             }
             break;
-        case RawValue::Kind::Text:
+        case jet::RawValue::Kind::Text:
             if (m_text.size() + v.text.size() > maxTextArena)
                 throw Failure(errors::OutOfMemory, "La tabla " + m_name + " tiene demasiado texto para cargarla.");
-            kinds[c] = m_columns[c].type == ColumnType::Binary ? Kind::Blob : Kind::Text;
+            kinds[c] = m_columns[c].type == jet::ColumnType::Binary ? Kind::Blob : Kind::Text;
             cells[c] = std::uint64_t(m_text.size()) << 32 | std::uint64_t(v.text.size());
             m_text.append(v.text);
             break;
@@ -174,8 +174,8 @@ const std::vector<std::uint32_t> &TableStore::ranks(std::size_t column)
         return found->second;
 
     std::vector<std::uint32_t> rankOfRow(m_rows, 0);
-    const ColumnType type = m_columns[column].type;
-    if (type == ColumnType::Text || type == ColumnType::Binary) {
+    const jet::ColumnType type = m_columns[column].type;
+    if (type == jet::ColumnType::Text || type == jet::ColumnType::Binary) {
         std::vector<std::string_view> distinct;
         {
             TextIds ids;
@@ -183,7 +183,7 @@ const std::vector<std::uint32_t> &TableStore::ranks(std::size_t column)
                 if (kind(r, column) != Kind::Null)
                     rankOfRow[r] = ids.idOf(text(r, column), distinct);
         }
-        auto compare = [binary = type == ColumnType::Binary](std::string_view a, std::string_view b) {
+        auto compare = [binary = type == jet::ColumnType::Binary](std::string_view a, std::string_view b) {
             if (!binary)
                 return compareJetText(a, b);
             const int cmp = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
@@ -202,7 +202,7 @@ const std::vector<std::uint32_t> &TableStore::ranks(std::size_t column)
         }
         for (auto &id : rankOfRow)
             id = rankOfId[id];
-    } else if (type != ColumnType::Real) {
+    } else if (type != jet::ColumnType::Real) {
         // Integers: when their range is small (positions, sizes, flags) the
         // value itself gives the rank, with no sorting at all.
         std::int64_t low = 0, high = 0;
@@ -308,4 +308,4 @@ const std::vector<std::uint32_t> &TableStore::ordering(const std::vector<SortKey
     return m_orderings.emplace(signature, std::move(rows)).first->second;
 }
 
-} // namespace tolvex::jet
+} // namespace tolvex::provider

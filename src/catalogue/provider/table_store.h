@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvex::jet {
+namespace tolvex::provider {
 
 // The rows of one Jet table held in memory, in stored order: one fixed-size
 // cell (8 bytes and a kind byte) per value and a single arena for all texts,
 // so a catalogue of 300,000 rows costs tens of megabytes, not hundreds.
-class TableStore final : public RowSink
+class TableStore final : public jet::RowSink
 {
 public:
     enum class Kind : std::uint8_t { Null, Integer, Real, Text, Blob };
@@ -22,12 +22,12 @@ public:
     // textBytesHint: room to reserve for texts (the file size is a fair bound).
     explicit TableStore(std::string name, std::size_t textBytesHint = 0);
 
-    void columns(const std::vector<ColumnInfo> &columns) override;
+    void columns(const std::vector<jet::ColumnInfo> &columns) override;
     void expectRows(std::size_t count) override;
-    void row(const std::vector<RawValue> &values) override;
+    void row(const std::vector<jet::RawValue> &values) override;
 
     const std::string &name() const { return m_name; }
-    const std::vector<ColumnInfo> &columnInfo() const { return m_columns; }
+    const std::vector<jet::ColumnInfo> &columnInfo() const { return m_columns; }
     std::size_t columnCount() const { return m_columns.size(); }
     std::size_t rowCount() const { return m_rows; }
 
@@ -62,7 +62,7 @@ private:
     void denseRanks(std::size_t column, std::vector<std::uint32_t> &rankOfRow, Get value) const;
 
     std::string m_name;
-    std::vector<ColumnInfo> m_columns;
+    std::vector<jet::ColumnInfo> m_columns;
     std::size_t m_rows = 0;
     std::vector<std::uint64_t> m_cells;   // integer, double bits, or text offset << 32 | length
     std::vector<Kind> m_kinds;
@@ -71,4 +71,4 @@ private:
     std::map<std::string, std::vector<std::uint32_t>> m_orderings;
 };
 
-} // namespace tolvex::jet
+} // namespace tolvex::provider

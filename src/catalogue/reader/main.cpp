@@ -7,6 +7,7 @@
 // Failure frame and exit code 0; exit code 2 is a wrong command line.
 
 #include "catalogue/jet/jet_reader.h"
+#include "catalogue/jet/read_failures.h"
 #include "catalogue/jet/reader_stream.h"
 #include "common/failure.h"
 
@@ -94,10 +95,11 @@ int main(int argc, char **argv)
     } catch (const tolvex::Failure &failure) {
         writer.failure(failure.number(), failure.description());
     } catch (const std::bad_alloc &) {
-        writer.failure(tolvex::errors::OutOfMemory, "No hay memoria suficiente para leer el archivo «" + path + "».");
+        writer.failure(tolvex::errors::OutOfMemory,
+                       "No hay memoria suficiente para leer el archivo " + tolvex::jet::quoted(path) + ".");
     } catch (const std::exception &error) {
         writer.failure(tolvex::errors::ProviderFailure,
-                       "No se puede leer el archivo «" + path + "»: " + error.what());
+                       "No se puede leer el archivo " + tolvex::jet::quoted(path) + ": " + error.what());
     }
     return writer.flush() ? 0 : 4;
 }
