@@ -20,12 +20,7 @@ public:
     bool isNull() const { return m_item == nullptr; }
     QString Key() const;
     QString Text() const;
-    int Image() const;
-    // Texts of the top-level ancestor down to this node, joined by "\".
-    QString FullPath() const;
     TreeNode Parent() const;   // null for a top-level node
-    bool Expanded() const;
-    void setExpanded(bool expanded);
     QTreeWidgetItem *item() const { return m_item; }
 
 private:
@@ -36,16 +31,20 @@ private:
 class TreeNodes
 {
 public:
-    enum Relationship { tvwFirst = 0, tvwLast = 1, tvwNext = 2, tvwPrevious = 3, tvwChild = 4 };
+    // The relationships a caller may name run from 0 to tvwChild; the tree
+    // places a node only as a top-level node or as the last child of another.
+    enum Relationship { tvwChild = 4 };
 
     explicit TreeNodes(TreeView &tree) : m_tree(tree) {}
 
     int Count() const { return m_count; }   // every node, with a key or without
     void Clear();
-    // Adds a node. With an empty `relative` the node is top level; with
-    // relationship tvwChild it becomes the last child of the node whose key is
-    // `relative`. Throws errors::KeyNotUnique for a key already in the tree,
-    // errors::ElementNotFound for an unknown relative, and
+    // Adds a node. With an empty `relative` the node is top level (the
+    // relationship is not used); else it becomes the last child of the node
+    // whose key is `relative`, and the relationship must be tvwChild. Throws
+    // errors::InvalidPropertyValue for a relationship outside 0..tvwChild or
+    // another one beside a relative, errors::KeyNotUnique for a key already
+    // in the tree, errors::ElementNotFound for an unknown relative, and
     // errors::ElementNotFound for a picture number outside the image list.
     TreeNode Add(const QString &relative, int relationship, const QString &key,
                  const QString &text, int image);

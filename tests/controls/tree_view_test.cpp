@@ -6,6 +6,7 @@
 #include "common/failure.h"
 #include "controls/image_list.h"
 #include "controls/tree_view.h"
+#include "support/tree_path.h"
 
 namespace {
 
@@ -62,11 +63,10 @@ TEST_F(TreeFixture, NodesKnowTheirPlace)
         const TreeNode node = tree.Nodes.Item(QString::fromUtf8(e.key));
         ASSERT_FALSE(node.isNull());
         EXPECT_EQ(node.Key(), QString::fromUtf8(e.key));
-        EXPECT_EQ(node.FullPath(), QString::fromUtf8(e.fullPath));
+        EXPECT_EQ(nodePath(node.item()), QString::fromUtf8(e.fullPath));
         EXPECT_EQ(node.Parent().Key(), QString::fromUtf8(e.parentKey));
         EXPECT_EQ(node.Parent().isNull(), *e.parentKey == 0);
-        EXPECT_EQ(node.Image(), e.image);
-        EXPECT_FALSE(node.item()->icon(0).isNull());
+        EXPECT_EQ(node.item()->icon(0).cacheKey(), images.icon(e.image).cacheKey());
     }
     // Children keep the order they were added in.
     QTreeWidgetItem *ventas = tree.topLevelItem(0);
@@ -85,6 +85,7 @@ TEST_F(TreeFixture, RejectedNodesLeaveTheTreeAsItWas)
         int image;
         bool withImages;
         std::int32_t number;
+        int relationship = TreeNodes::tvwChild;
     };
     const Case cases[] = {
         {"key already in the tree", "", "B:Ventas", 1, true, tolvex::errors::KeyNotUnique},
@@ -94,12 +95,16 @@ TEST_F(TreeFixture, RejectedNodesLeaveTheTreeAsItWas)
         {"picture past the list", "B:Ventas", "T:Ventas:X", 5, true, tolvex::errors::ElementNotFound},
         {"negative picture", "B:Ventas", "T:Ventas:X", -1, true, tolvex::errors::ElementNotFound},
         {"picture without a list", "B:Ventas", "T:Ventas:X", 1, false, tolvex::errors::ElementNotFound},
+        // The tree places nodes only at the top or as last children.
+        {"sibling of a relative", "B:Ventas", "B:X", 1, true, tolvex::errors::InvalidPropertyValue, 2},
+        {"relationship past the last", "", "B:X", 1, true, tolvex::errors::InvalidPropertyValue, 5},
+        {"negative relationship", "", "B:X", 1, true, tolvex::errors::InvalidPropertyValue, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         tree.setImageList(c.withImages ? &images : nullptr);
         EXPECT_EQ(failureOf([&] {
-                      tree.Nodes.Add(QString::fromUtf8(c.relative), TreeNodes::tvwChild, QString::fromUtf8(c.key),
+                      tree.Nodes.Add(QString::fromUtf8(c.relative), c.relationship, QString::fromUtf8(c.key),
                                      QStringLiteral("X"), c.image);
                   }),
                   c.number);
@@ -117,46 +122,8 @@ TEST_F(TreeFixture, RejectedNodesLeaveTheTreeAsItWas)
     // Keys differing only in case are different keys; picture 0 is none.
     tree.setImageList(nullptr);
     const TreeNode other = tree.Nodes.Add({}, TreeNodes::tvwChild, QStringLiteral("b:ventas"), QStringLiteral("ventas"), 0);
-    EXPECT_EQ(other.Image(), 0);
     EXPECT_TRUE(other.item()->icon(0).isNull());
     EXPECT_EQ(tree.Nodes.Count(), 5);
-}
-
-TEST(TreeView, SiblingRelationshipsPlaceTheNode)
-{
-    struct Case
-    {
-        const char *relative;
-        TreeNodes::Relationship relationship;
-        const char *order;   // texts of the new node's parent's children (top level for "")
-        const char *fullPath;
-    };
-    const Case cases[] = {
-        {"T:Clientes", TreeNodes::tvwFirst, "N|Clientes|Pedidos", "Ventas\\N"},
-        {"T:Clientes", TreeNodes::tvwLast, "Clientes|Pedidos|N", "Ventas\\N"},
-        {"T:Clientes", TreeNodes::tvwNext, "Clientes|N|Pedidos", "Ventas\\N"},
-        {"T:Pedidos", TreeNodes::tvwPrevious, "Clientes|N|Pedidos", "Ventas\\N"},
-        {"B:Ventas", TreeNodes::tvwNext, "Ventas|N|Compras", "N"},
-        {"B:Compras", TreeNodes::tvwFirst, "N|Ventas|Compras", "N"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.order);
-        TreeView tree(Fifteen);
-        tree.Nodes.Add({}, TreeNodes::tvwChild, QStringLiteral("B:Ventas"), QStringLiteral("Ventas"), 0);
-        tree.Nodes.Add({}, TreeNodes::tvwChild, QStringLiteral("B:Compras"), QStringLiteral("Compras"), 0);
-        tree.Nodes.Add(QStringLiteral("B:Ventas"), TreeNodes::tvwChild, QStringLiteral("T:Clientes"), QStringLiteral("Clientes"), 0);
-        tree.Nodes.Add(QStringLiteral("B:Ventas"), TreeNodes::tvwChild, QStringLiteral("T:Pedidos"), QStringLiteral("Pedidos"), 0);
-
-        const TreeNode n = tree.Nodes.Add(QString::fromUtf8(c.relative), c.relationship, QStringLiteral("N"),
-                                          QStringLiteral("N"), 0);
-        EXPECT_EQ(n.FullPath(), QString::fromUtf8(c.fullPath));
-        QTreeWidgetItem *parent = n.item()->parent() ? n.item()->parent() : tree.invisibleRootItem();
-        QStringList order;
-        for (int i = 0; i < parent->childCount(); ++i)
-            order << parent->child(i)->text(0);
-        EXPECT_EQ(order.join(QLatin1Char('|')), QString::fromUtf8(c.order));
-        EXPECT_EQ(tree.Nodes.Count(), 5);
-    }
 }
 
 TEST_F(TreeFixture, ClearEmptiesTheTreeAndFreesTheKeys)
@@ -170,7 +137,7 @@ TEST_F(TreeFixture, ClearEmptiesTheTreeAndFreesTheKeys)
     tree.Nodes.Add(QStringLiteral("B:Ventas"), TreeNodes::tvwChild, QStringLiteral("T:Ventas:Clientes"),
                    QStringLiteral("Clientes"), 2);
     EXPECT_EQ(tree.Nodes.Count(), 2);
-    EXPECT_EQ(tree.Nodes.Item(QStringLiteral("T:Ventas:Clientes")).FullPath(), QStringLiteral("Ventas\\Clientes"));
+    EXPECT_EQ(nodePath(tree.Nodes.Item(QStringLiteral("T:Ventas:Clientes")).item()), QStringLiteral("Ventas\\Clientes"));
 }
 
 TEST(TreeView, LargeTreeKeepsKeyLookupsDirect)
@@ -187,7 +154,7 @@ TEST(TreeView, LargeTreeKeepsKeyLookupsDirect)
                            QStringLiteral("Tabla%1").arg(t), 2);
     }
     EXPECT_EQ(tree.Nodes.Count(), Bases * (Tables + 1));
-    EXPECT_EQ(tree.Nodes.Item(QStringLiteral("T:299:48")).FullPath(), QStringLiteral("B:299\\Tabla48"));
+    EXPECT_EQ(nodePath(tree.Nodes.Item(QStringLiteral("T:299:48")).item()), QStringLiteral("B:299\\Tabla48"));
     EXPECT_THROW(tree.Nodes.Add(QStringLiteral("B:0"), TreeNodes::tvwChild, QStringLiteral("T:150:3"), {}, 0),
                  tolvex::Failure);
 }
@@ -241,7 +208,7 @@ TEST_F(TreeInput, ExpandButtonOpensWithoutChoosing)
     click(centreOf(QStringLiteral("B:Ventas")));
     log.clear();
     click(buttonOf(QStringLiteral("B:Ventas")));
-    EXPECT_TRUE(tree.Nodes.Item(QStringLiteral("B:Ventas")).Expanded());
+    EXPECT_TRUE(tree.Nodes.Item(QStringLiteral("B:Ventas")).item()->isExpanded());
     click(centreOf(QStringLiteral("T:Ventas:Pedidos")));
     click(buttonOf(QStringLiteral("B:Ventas")));
     EXPECT_EQ(log, (QStringList{QStringLiteral("expand B:Ventas"), QStringLiteral("click T:Ventas:Pedidos"),
@@ -278,14 +245,14 @@ TEST_F(TreeInput, SelectAndShowOpensTheWayAndScrollsWithoutEvents)
     EXPECT_EQ(node.Key(), QStringLiteral("T:Compras:50"));
     EXPECT_EQ(tree.currentItem(), node.item());
     EXPECT_TRUE(node.item()->isSelected());
-    EXPECT_TRUE(node.Parent().Expanded());
+    EXPECT_TRUE(node.Parent().item()->isExpanded());
     EXPECT_TRUE(tree.viewport()->rect().contains(tree.visualItemRect(node.item())));
     EXPECT_TRUE(log.isEmpty()) << log.join(QLatin1Char(',')).toStdString();
 
     // An unknown key changes nothing; expanding by hand still raises Expand.
     EXPECT_TRUE(tree.selectAndShow(QStringLiteral("T:Compras:60")).isNull());
     EXPECT_EQ(tree.currentItem(), node.item());
-    tree.Nodes.Item(QStringLiteral("B:Ventas")).setExpanded(true);
+    tree.Nodes.Item(QStringLiteral("B:Ventas")).item()->setExpanded(true);
     EXPECT_EQ(log, QStringList{QStringLiteral("expand B:Ventas")});
 }
 
