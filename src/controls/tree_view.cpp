@@ -104,7 +104,7 @@ TreeView::TreeView(const Twips &twips, QWidget *parent)
 void TreeView::mousePressEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
-    QTreeWidgetItem *before = currentItem();
+    QTreeWidgetItem *before = currentNode();
     QTreeWidgetItem *hit = itemAt(pos);
     QTreeWidget::mousePressEvent(event);
     if (event->button() != Qt::LeftButton || hit == nullptr || currentItem() != hit)
@@ -138,5 +138,42 @@ TreeNode TreeView::selectAndShow(const QString &key)
     m_quiet = false;
     setCurrentItem(node.item());
     scrollToItem(node.item());
+    if (!hasFocus())
+        setAsideCurrent();
     return node;
+}
+
+QTreeWidgetItem *TreeView::currentNode() const
+{
+    QTreeWidgetItem *current = currentItem();
+    return current != nullptr ? current : itemFromIndex(m_aside);
+}
+
+void TreeView::setAsideCurrent()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    m_aside = current;
+    // The selection stays: the node still shows as the chosen one.
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
+void TreeView::focusInEvent(QFocusEvent *event)
+{
+    if (m_aside.isValid() && !currentIndex().isValid()) {
+        // The view stays scrolled where the user left it.
+        const bool scroll = hasAutoScroll();
+        setAutoScroll(false);
+        selectionModel()->setCurrentIndex(m_aside, QItemSelectionModel::NoUpdate);
+        setAutoScroll(scroll);
+    }
+    m_aside = QPersistentModelIndex();
+    QTreeWidget::focusInEvent(event);
+}
+
+void TreeView::focusOutEvent(QFocusEvent *event)
+{
+    QTreeWidget::focusOutEvent(event);
+    setAsideCurrent();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QTreeWidget>
 
@@ -59,6 +60,11 @@ private:
 // Tree view: databases and their tables. NodeClick is raised when the user
 // clicks a node (also the current one) or moves to one with the keyboard;
 // Expand and Collapse when a node opens or closes.
+//
+// The current node is the view's current index only while the tree has the
+// focus: screen readers take the current index's cell for the focused one,
+// so without the focus the node waits aside (still selected) and comes back
+// when the focus does.
 class TreeView : public QTreeWidget, public TwipsGeometry
 {
     Q_OBJECT
@@ -85,8 +91,16 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // The current node, whether the tree has the focus or not.
+    QTreeWidgetItem *currentNode() const;
+    // Moves the current node aside while the tree is without the focus.
+    void setAsideCurrent();
+
     const ImageList *m_images = nullptr;
     bool m_quiet = false;   // expansions raise no Expand event
+    QPersistentModelIndex m_aside;   // the current node while without the focus
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -254,6 +257,73 @@ TEST_F(TreeInput, SelectAndShowOpensTheWayAndScrollsWithoutEvents)
     EXPECT_EQ(tree.currentItem(), node.item());
     tree.Nodes.Item(QStringLiteral("B:Ventas")).item()->setExpanded(true);
     EXPECT_EQ(log, QStringList{QStringLiteral("expand B:Ventas")});
+}
+
+// A screen reader takes the cell of the current index for the focused one:
+// it is so only while the tree has the focus, and the node stays chosen.
+TEST(TreeView, CurrentCellIsFocusedOnlyWithTheTree)
+{
+    ImageList images;
+    QWidget window;
+    auto *tree = new TreeView(Fifteen, &window);
+    auto *next = new QLineEdit(&window);   // where Tab goes
+    tree->setGeometry(0, 0, 200, 120);
+    next->setGeometry(0, 130, 200, 20);
+    tree->setImageList(&images);
+    tree->Nodes.Add({}, 0, QStringLiteral("B:Ventas"), QStringLiteral("Ventas"), ImageList::Database);
+    for (int i = 0; i < 40; ++i)
+        tree->Nodes.Add(QStringLiteral("B:Ventas"), TreeNodes::tvwChild, QStringLiteral("T:%1").arg(i),
+                        QStringLiteral("Tabla %1").arg(i), ImageList::Table);
+    tree->Nodes.Add({}, 0, QStringLiteral("B:Compras"), QStringLiteral("Compras"), ImageList::Database);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The tree's cell of a node, as a screen reader sees it.
+    const auto cellOf = [&](const QString &text) -> QAccessibleInterface * {
+        QAccessibleInterface *view = QAccessible::queryAccessibleInterface(tree);
+        for (int i = 0; view != nullptr && i < view->childCount(); ++i) {
+            QAccessibleInterface *cell = view->child(i);
+            if (cell != nullptr && cell->role() == QAccessible::TreeItem && cell->text(QAccessible::Name) == text)
+                return cell;
+        }
+        return nullptr;
+    };
+    const auto focused = [&](const QString &text) {
+        QAccessibleInterface *cell = cellOf(text);
+        return cell != nullptr && cell->state().focused;
+    };
+
+    tree->setFocus();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualItemRect(tree->Nodes.Item(QStringLiteral("B:Compras")).item()).center());
+    ASSERT_TRUE(tree->hasFocus());
+    EXPECT_TRUE(focused(QStringLiteral("Compras")));
+    QStringList clicks;
+    QObject::connect(tree, &TreeView::NodeClick, tree, [&](TreeNode n) { clicks << n.Key(); });
+
+    QTest::keyClick(tree, Qt::Key_Tab);
+    ASSERT_TRUE(next->hasFocus());
+    EXPECT_FALSE(focused(QStringLiteral("Compras"))) << "the focus is in the next control";
+    ASSERT_NE(cellOf(QStringLiteral("Compras")), nullptr);
+    EXPECT_TRUE(cellOf(QStringLiteral("Compras"))->state().selected) << "the node stays chosen";
+
+    // Shown from elsewhere (finding a field) while the focus is away: chosen,
+    // not focused, until the focus comes back.
+    tree->selectAndShow(QStringLiteral("T:39"));
+    EXPECT_FALSE(focused(QStringLiteral("Tabla 39")));
+    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem *>{tree->Nodes.Item(QStringLiteral("T:39")).item()});
+    // The user scrolls the tree meanwhile; the focus coming back does not
+    // scroll it again.
+    tree->verticalScrollBar()->setValue(0);
+    QTest::keyClick(next, Qt::Key_Backtab);
+    ASSERT_TRUE(tree->hasFocus());
+    EXPECT_TRUE(focused(QStringLiteral("Tabla 39")));
+    EXPECT_EQ(tree->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(clicks.empty()) << "the focus alone chooses no node";
+
+    // The keys go on from that node.
+    QTest::keyClick(tree, Qt::Key_Up);
+    EXPECT_EQ(clicks, QStringList{QStringLiteral("T:38")});
 }
 
 TEST(TreeView, GeometryInTwips)

@@ -168,7 +168,8 @@ TEST(FindField, ChoosingAnyRowSelectsItsTableAndField)
             for (int row = 1; row < w.MhDat.Rows(); ++row) {
                 SCOPED_TRACE(testing::Message() << "row " << row << (sorted ? " sorted" : ""));
                 w.showCacheRow(row);
-                QTreeWidgetItem *current = w.Tw1->currentItem();
+                // The chosen node (the current one too, once the tree has the focus).
+                QTreeWidgetItem *current = w.Tw1->selectedItems().value(0);
                 ASSERT_NE(current, nullptr);
                 const TreeNode node(current);
                 const bool tableNode = !node.Parent().isNull();
@@ -223,7 +224,8 @@ TEST(FindField, KeyboardAndMouseOnTheDialog)
     const int second = modelOf(d).cacheRow(d.matchList()->currentIndex().row());
     QTest::keyClick(d.textBox(), Qt::Key_Return);
     EXPECT_EQ(selectedItem(*w.Lw1), cacheItem(w, second));
-    EXPECT_EQ(w.Tw1->currentItem()->text(0), u"DUPLICADOS"_qs);
+    ASSERT_EQ(w.Tw1->selectedItems().size(), 1);
+    EXPECT_EQ(w.Tw1->selectedItems()[0]->text(0), u"DUPLICADOS"_qs);
     EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
 
     QCoreApplication::processEvents();   // the list laid out
