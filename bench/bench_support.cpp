@@ -59,6 +59,14 @@ int BenchHost::msgBox(const QString &prompt, int style, const QString &title)
     return style == Host::ExclamationOk ? Host::Ok : Host::Abort;
 }
 
+void BenchHost::showCaption(QWidget &window, const QString &caption_)
+{
+    caption = caption_;
+    if (onCaption)
+        onCaption(caption_);
+    QtHost::showCaption(window, caption_);
+}
+
 CatalogueFolder::CatalogueFolder(const QString &fixturePath)
 {
     const QString catalogue = QDir(m_dir.path()).filePath(QStringLiteral("DBTAB.MDB"));
@@ -96,7 +104,7 @@ bool Program::startUp()
     QElapsedTimer limit;
     limit.start();
     // The start-up runs inside the activation event.
-    while (window->Caption() != WorkingCaption || window->isStarting()) {
+    while (host.caption != WorkingCaption || window->isStarting()) {
         if (limit.elapsed() > 300000)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,7 +37,12 @@ public:
     explicit BenchHost(QString folder) : m_folder(std::move(folder)) {}
     int msgBox(const QString &prompt, int style, const QString &title) override;
     QString programFolder() const override { return m_folder; }
+    // Keeps the caption and tells onCaption before the real host shows it
+    // (which may hold it back until the frame is over).
+    void showCaption(QWidget &window, const QString &caption) override;
     int messages = 0;
+    QString caption;   // the last one set
+    std::function<void(const QString &)> onCaption;
 
 private:
     QString m_folder;

@@ -71,7 +71,7 @@ int captionTraceMode(const QString &fixturePath)
     long captions = 0;
     Clock::time_point firstRow{}, lastRow{};
     const QString rowCaption = QStringLiteral("Cargando estructuras...");
-    w.onCaption = [&](const QString &caption) {
+    program.host.onCaption = [&](const QString &caption) {
         ++captions;
         const bool row = caption.startsWith(rowCaption);
         if (row && !watch.loading) {

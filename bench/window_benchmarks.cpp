@@ -247,7 +247,7 @@ void findField(benchmark::State &state, const QString &text, bool first)
     }
     ForBds &w = *program->window;
     w.openFindField();
-    if (w.findFieldDialog() == nullptr) {
+    if (w.findChild<FindFieldDialog *>() == nullptr) {
         state.SkipWithError("Ctrl+F opened no dialog");
         return;
     }
@@ -258,7 +258,7 @@ void findField(benchmark::State &state, const QString &text, bool first)
             fresh = std::make_unique<FindFieldDialog>(w.MhDat, &w);
             fresh->show();
         }
-        FindFieldDialog &dialog = first ? *fresh : *w.findFieldDialog();
+        FindFieldDialog &dialog = first ? *fresh : *w.findChild<FindFieldDialog *>();
         double seconds = 0.0;
         const bool shown = typeLastKey(dialog, text, seconds, searched);
         state.SetIterationTime(seconds);

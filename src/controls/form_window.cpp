@@ -52,9 +52,6 @@ FormWindow::~FormWindow() = default;
 
 void FormWindow::setCaption(const QString &caption)
 {
-    m_caption = caption;
-    if (onCaption)
-        onCaption(caption);
     m_host.showCaption(*this, caption);
 }
 
@@ -111,20 +108,6 @@ int FormWindow::WindowState() const
     return vbNormal;
 }
 
-void FormWindow::setWindowState(int state)
-{
-    Qt::WindowState wanted;
-    switch (state) {
-    case vbNormal: wanted = Qt::WindowNoState; break;
-    case vbMinimized: wanted = Qt::WindowMinimized; break;
-    case vbMaximized: wanted = Qt::WindowMaximized; break;
-    default: throwInvalidValue();
-    }
-    const Qt::WindowStates kept = windowState() & Qt::WindowActive;
-    // A hidden window takes the state when it is shown.
-    QWidget::setWindowState(kept | wanted);
-}
-
 void FormWindow::setMousePointer(int pointer)
 {
     switch (pointer) {
@@ -138,7 +121,6 @@ void FormWindow::setMousePointer(int pointer)
     default:
         throwInvalidValue();
     }
-    m_pointer = pointer;
 }
 
 void FormWindow::PopupMenu(QMenu *menu)

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QWidget>
-#include <functional>
 
 #include "controls/twips.h"
 
@@ -25,10 +24,10 @@ public:
     Host &host() const { return m_host; }
     const Twips &twips() const { return m_twips; }
 
-    QString Caption() const { return m_caption; }
-    void setCaption(const QString &caption);
+    void setCaption(const QString &caption);   // through Host::showCaption
 
-    // Outer size and position (frame included), twips.
+    // Outer size and position (frame included), twips. Top and Left are read
+    // only by the tests of the centring, in the unit it sets them in.
     int Height() const;
     int Width() const;
     int Top() const;
@@ -44,17 +43,11 @@ public:
     void setClientSize(int widthTwips, int heightTwips);
 
     int WindowState() const;
-    void setWindowState(int state);
 
-    int MousePointer() const { return m_pointer; }
     void setMousePointer(int pointer);
 
     // Opens the menu as a popup at the mouse position; does not block.
     void PopupMenu(QMenu *menu);
-
-    // Called with every caption set, before it reaches the screen (tests
-    // record the sequence through it).
-    std::function<void(const QString &)> onCaption;
 
 protected:
     virtual void Form_Activate() {}
@@ -72,8 +65,6 @@ private:
 
     Host &m_host;
     Twips m_twips;
-    QString m_caption;
-    int m_pointer = vbDefault;
     bool m_inResize = false;
     bool m_resizeAgain = false;
     bool m_inActivate = false;

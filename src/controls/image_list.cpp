@@ -1,5 +1,6 @@
 #include "controls/image_list.h"
 
+#include <QPixmap>
 #include <QString>
 
 #include "controls/control_errors.h"
@@ -37,21 +38,14 @@ ImageList::ImageList()
         icon.addPixmap(picture);
         icon.addPixmap(twice);
         icon.addPixmap(doubled(twice));
-        m_pictures.push_back(picture);
         m_icons.push_back(icon);
     }
 }
 
-const QPixmap &ImageList::picture(int index) const
+const QIcon &ImageList::icon(int index) const
 {
     if (index < 1 || index > Count())
         throwNotFound();
-    return m_pictures[size_t(index - 1)];
-}
-
-const QIcon &ImageList::icon(int index) const
-{
-    picture(index);   // same range check
     return m_icons[size_t(index - 1)];
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QIcon>
-#include <QPixmap>
 #include <vector>
 
 // The pictures of the tree and the list, numbered from 1: 1 database,
@@ -13,15 +12,13 @@ public:
 
     ImageList();
 
-    int Count() const { return int(m_pictures.size()); }
+    int Count() const { return int(m_icons.size()); }
     // Throws errors::ElementNotFound for a number outside 1..Count().
-    const QPixmap &picture(int index) const;
     const QIcon &icon(int index) const;
 
     // The window's icon: 16, 32 and 64 pixels.
     static QIcon programIcon();
 
 private:
-    std::vector<QPixmap> m_pictures;
     std::vector<QIcon> m_icons;
 };

@@ -4,25 +4,20 @@
 
 #include "controls/list_model.h"
 
-// Handle to an item of a list, returned by ListItems.Add.
+// Handle to an item of a list, returned by ListItems.Add. The program only
+// writes an item; what it holds is read through the list's model.
 class ListItem
 {
 public:
     ListItem(ListModel &model, int index) : m_model(model), m_index(index) {}
 
-    QString Text() const;
-    QString ToolTipText() const;
     void setToolTipText(const QString &text);
     // i from 1 to 9; others throw errors::InvalidPropertyValue.
-    QString SubItems(int i) const;
     void setSubItems(int i, const QString &text);
-    int Icon() const;
-    int SmallIcon() const;
     void setIcon(int picture);
     void setSmallIcon(int picture);
 
 private:
-    const ListItemData &data() const;   // throws once the item is gone
     template<typename Edit>
     void edit(Edit change);
 
@@ -38,7 +33,6 @@ public:
     int Count() const { return m_model.itemCount(); }
     void Clear() { m_model.clearItems(); }
     ListItem Add(const QString &text);   // no key
-    ListItem Item(int index) const;      // from 1; throws when outside
 private:
     ListModel &m_model;
 };

@@ -245,14 +245,6 @@ std::vector<int> ListView::selectedRows() const
     return rows;
 }
 
-std::vector<int> ListView::selectedItems() const
-{
-    std::vector<int> items = selectedRows();
-    for (int &row : items)
-        row = m_model->itemAt(row) + 1;
-    return items;
-}
-
 bool ListView::selectAndShow(int index)
 {
     syncModel();
@@ -265,11 +257,11 @@ bool ListView::selectAndShow(int index)
     return true;
 }
 
-bool ListView::copySelection()
+void ListView::copySelection()
 {
     const std::vector<int> rows = selectedRows();
     if (rows.empty())
-        return false;
+        return;
     // The columns of the report view, titles first.
     const int columns = std::clamp(ColumnHeaders.Count(), 1, int(ListModel::ColumnCount));
     QStringList titles;
@@ -289,7 +281,6 @@ bool ListView::copySelection()
     data->setText(formats.text);
     data->setHtml(formats.html);
     QGuiApplication::clipboard()->setMimeData(data);
-    return true;
 }
 
 QPoint ListView::menuPoint()

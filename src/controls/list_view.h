@@ -50,15 +50,10 @@ public:
     // screen reader meets when the focus is in them.
     void setAccessibleNames(const QString &name);
 
-    // Selected items (numbered from 1, as ListItems.Item) in the order shown.
-    std::vector<int> selectedItems() const;
-    // Makes the item (numbered from 1) the current and only selected one and
-    // scrolls it into view; false when there is no such item.
+    // Makes the item (numbered from 1, in the order added) the current and
+    // only selected one and scrolls it into view; false when there is no
+    // such item.
     bool selectAndShow(int index);
-    // Puts the selected items on the clipboard as text and as an HTML table,
-    // with the column titles first; false, leaving the clipboard alone, when
-    // nothing is selected. Ctrl+C and the platform's copy keys do this.
-    bool copySelection();
 
 Q_SIGNALS:
     // button: 1 left, 2 right, 4 middle; shift: 1 Shift, 2 Ctrl, 4 Alt;
@@ -82,6 +77,10 @@ private:
     bool measureNewTexts();     // true when the widest text changed
     void configureListView();   // item size, grid and flow of the list modes
     std::vector<int> selectedRows() const;   // in the order shown
+    // Puts the selected items on the clipboard as text and as an HTML table,
+    // with the column titles first; leaves the clipboard alone when nothing
+    // is selected. Ctrl+C and the platform's copy keys do this.
+    void copySelection();
     bool viewKeyPress(QKeyEvent *event);     // true when the list took the key
     QPoint menuPoint();
 

@@ -32,17 +32,7 @@ QAction *MenuArray::action(int index) const
     return m_items[std::size_t(index)];
 }
 
-bool MenuArray::Checked(int index) const
-{
-    return action(index)->isChecked();
-}
-
 void MenuArray::setChecked(int index, bool checked)
 {
     action(index)->setChecked(checked);
-}
-
-QString MenuArray::Caption(int index) const
-{
-    return action(index)->text();
 }

@@ -8,7 +8,8 @@ class QAction;
 class QMenu;
 
 // A control array of menu items under one popup menu; an item's index is its
-// place in the array. Click(index) is raised when the user chooses one.
+// place in the array. Click(index) is raised when the user chooses one. The
+// program only sets the check marks; the menu's actions show them.
 class MenuArray : public QObject
 {
     Q_OBJECT
@@ -17,15 +18,14 @@ public:
 
     void add(const QString &caption);   // next index
     int Count() const { return int(m_items.size()); }
-    bool Checked(int index) const;       // throws errors::SubscriptOutOfRange
-    void setChecked(int index, bool checked);
-    QString Caption(int index) const;
-    QAction *action(int index) const;
+    void setChecked(int index, bool checked);   // throws errors::SubscriptOutOfRange
 
 Q_SIGNALS:
     void Click(int index);
 
 private:
+    QAction *action(int index) const;
+
     QMenu *m_menu;
     std::vector<QAction *> m_items;
 };

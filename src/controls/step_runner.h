@@ -63,7 +63,8 @@ public:
     // Leaves the body without a message, as when the window is closing.
     [[noreturn]] void leave();
 
-    // True once the user chose Abort.
+    // True once the user chose Abort. Only tests read it: with nested
+    // runners it tells which runner's Abort ended which body.
     bool aborted() const { return m_aborted; }
 
 private:

@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QStringList>
 
 #include "controls/control_errors.h"
 #include "controls/image_list.h"
@@ -10,7 +9,6 @@
 namespace {
 
 constexpr int KeyRole = Qt::UserRole;
-constexpr int ImageRole = Qt::UserRole + 1;
 
 } // namespace
 
@@ -27,33 +25,9 @@ QString TreeNode::Text() const
     return m_item ? m_item->text(0) : QString();
 }
 
-int TreeNode::Image() const
-{
-    return m_item ? m_item->data(0, ImageRole).toInt() : 0;
-}
-
-QString TreeNode::FullPath() const
-{
-    QStringList texts;
-    for (const QTreeWidgetItem *it = m_item; it != nullptr; it = it->parent())
-        texts.prepend(it->text(0));
-    return texts.join(QLatin1Char('\\'));
-}
-
 TreeNode TreeNode::Parent() const
 {
     return TreeNode(m_item ? m_item->parent() : nullptr);
-}
-
-bool TreeNode::Expanded() const
-{
-    return m_item && m_item->isExpanded();
-}
-
-void TreeNode::setExpanded(bool expanded)
-{
-    if (m_item)
-        m_item->setExpanded(expanded);
 }
 
 // ---------------------------------------------------------------------------
@@ -69,7 +43,7 @@ void TreeNodes::Clear()
 TreeNode TreeNodes::Add(const QString &relative, int relationship, const QString &key,
                         const QString &text, int image)
 {
-    if (relationship < tvwFirst || relationship > tvwChild)
+    if (relationship < 0 || relationship > tvwChild || (!relative.isEmpty() && relationship != tvwChild))
         throwInvalidValue();
 
     QTreeWidgetItem *anchor = nullptr;
@@ -86,26 +60,13 @@ TreeNode TreeNodes::Add(const QString &relative, int relationship, const QString
     auto *item = new QTreeWidgetItem;
     item->setText(0, text);
     item->setData(0, KeyRole, key);
-    item->setData(0, ImageRole, image);
     if (image > 0)
         item->setIcon(0, m_tree.imageList()->icon(image));
 
-    if (anchor == nullptr) {
+    if (anchor == nullptr)
         m_tree.addTopLevelItem(item);
-    } else if (relationship == tvwChild) {
+    else
         anchor->addChild(item);
-    } else {
-        // A sibling of the relative: same parent (the tree's root for a
-        // top-level relative).
-        QTreeWidgetItem *parent = anchor->parent() ? anchor->parent() : m_tree.invisibleRootItem();
-        const int at = parent->indexOfChild(anchor);
-        switch (relationship) {
-        case tvwFirst: parent->insertChild(0, item); break;
-        case tvwLast: parent->addChild(item); break;
-        case tvwNext: parent->insertChild(at + 1, item); break;
-        case tvwPrevious: parent->insertChild(at, item); break;
-        }
-    }
 
     if (!key.isEmpty())
         m_byKey.insert(key, item);
@@ -143,7 +104,7 @@ TreeView::TreeView(const Twips &twips, QWidget *parent)
 void TreeView::mousePressEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
-    QTreeWidgetItem *before = currentItem();
+    QTreeWidgetItem *before = currentNode();
     QTreeWidgetItem *hit = itemAt(pos);
     QTreeWidget::mousePressEvent(event);
     if (event->button() != Qt::LeftButton || hit == nullptr || currentItem() != hit)
@@ -177,5 +138,42 @@ TreeNode TreeView::selectAndShow(const QString &key)
     m_quiet = false;
     setCurrentItem(node.item());
     scrollToItem(node.item());
+    if (!hasFocus())
+        setAsideCurrent();
     return node;
+}
+
+QTreeWidgetItem *TreeView::currentNode() const
+{
+    QTreeWidgetItem *current = currentItem();
+    return current != nullptr ? current : itemFromIndex(m_aside);
+}
+
+void TreeView::setAsideCurrent()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    m_aside = current;
+    // The selection stays: the node still shows as the chosen one.
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
+void TreeView::focusInEvent(QFocusEvent *event)
+{
+    if (m_aside.isValid() && !currentIndex().isValid()) {
+        // The view stays scrolled where the user left it.
+        const bool scroll = hasAutoScroll();
+        setAutoScroll(false);
+        selectionModel()->setCurrentIndex(m_aside, QItemSelectionModel::NoUpdate);
+        setAutoScroll(scroll);
+    }
+    m_aside = QPersistentModelIndex();
+    QTreeWidget::focusInEvent(event);
+}
+
+void TreeView::focusOutEvent(QFocusEvent *event)
+{
+    QTreeWidget::focusOutEvent(event);
+    setAsideCurrent();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QTreeWidget>
 
@@ -20,12 +21,7 @@ public:
     bool isNull() const { return m_item == nullptr; }
     QString Key() const;
     QString Text() const;
-    int Image() const;
-    // Texts of the top-level ancestor down to this node, joined by "\".
-    QString FullPath() const;
     TreeNode Parent() const;   // null for a top-level node
-    bool Expanded() const;
-    void setExpanded(bool expanded);
     QTreeWidgetItem *item() const { return m_item; }
 
 private:
@@ -36,16 +32,20 @@ private:
 class TreeNodes
 {
 public:
-    enum Relationship { tvwFirst = 0, tvwLast = 1, tvwNext = 2, tvwPrevious = 3, tvwChild = 4 };
+    // The relationships a caller may name run from 0 to tvwChild; the tree
+    // places a node only as a top-level node or as the last child of another.
+    enum Relationship { tvwChild = 4 };
 
     explicit TreeNodes(TreeView &tree) : m_tree(tree) {}
 
     int Count() const { return m_count; }   // every node, with a key or without
     void Clear();
-    // Adds a node. With an empty `relative` the node is top level; with
-    // relationship tvwChild it becomes the last child of the node whose key is
-    // `relative`. Throws errors::KeyNotUnique for a key already in the tree,
-    // errors::ElementNotFound for an unknown relative, and
+    // Adds a node. With an empty `relative` the node is top level (the
+    // relationship is not used); else it becomes the last child of the node
+    // whose key is `relative`, and the relationship must be tvwChild. Throws
+    // errors::InvalidPropertyValue for a relationship outside 0..tvwChild or
+    // another one beside a relative, errors::KeyNotUnique for a key already
+    // in the tree, errors::ElementNotFound for an unknown relative, and
     // errors::ElementNotFound for a picture number outside the image list.
     TreeNode Add(const QString &relative, int relationship, const QString &key,
                  const QString &text, int image);
@@ -60,6 +60,11 @@ private:
 // Tree view: databases and their tables. NodeClick is raised when the user
 // clicks a node (also the current one) or moves to one with the keyboard;
 // Expand and Collapse when a node opens or closes.
+//
+// The current node is the view's current index only while the tree has the
+// focus: screen readers take the current index's cell for the focused one,
+// so without the focus the node waits aside (still selected) and comes back
+// when the focus does.
 class TreeView : public QTreeWidget, public TwipsGeometry
 {
     Q_OBJECT
@@ -86,8 +91,16 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // The current node, whether the tree has the focus or not.
+    QTreeWidgetItem *currentNode() const;
+    // Moves the current node aside while the tree is without the focus.
+    void setAsideCurrent();
+
     const ImageList *m_images = nullptr;
     bool m_quiet = false;   // expansions raise no Expand event
+    QPersistentModelIndex m_aside;   // the current node while without the focus
 };

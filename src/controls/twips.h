@@ -29,6 +29,7 @@ class TwipsGeometry
 public:
     TwipsGeometry(const Twips &twips, QWidget &widget) : m_twips(twips), m_widget(widget) {}
 
+    // Top and Left are read only by the layout tests, in the unit the layout sets.
     int Top() const;
     int Left() const;
     int Height() const;

@@ -91,9 +91,10 @@ public:
     // Selects the table of a cache row in the tree, lists it as a click on
     // its node does, and selects the row's field in the list.
     void showCacheRow(int row);
-    FindFieldDialog *findFieldDialog() const { return m_findField; }
 
     // True while the start-up sequence runs (its loads yield to the events).
+    // Only tests and benchmarks read these two, to tell a start-up that is
+    // still running from one that ended or was closed.
     bool isStarting() const { return m_starting; }
     // True once the window was closed; loads stop at their next yield.
     bool isClosing() const { return m_closing; }

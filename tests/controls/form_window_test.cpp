@@ -72,14 +72,12 @@ protected:
     }
 };
 
-TEST_F(FormWindowTest, CaptionReachesTheTitleAndTheObserver)
+TEST_F(FormWindowTest, CaptionReachesTheHostAndTheTitle)
 {
-    QStringList seen;
-    form.onCaption = [&](const QString &c) { seen << c; };
+    host.captions.clear();
     form.setCaption(QStringLiteral("Cargando bases..."));
     form.setCaption(QStringLiteral("Estructura de las tablas"));
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("Cargando bases..."), QStringLiteral("Estructura de las tablas")}));
-    EXPECT_EQ(form.Caption(), QStringLiteral("Estructura de las tablas"));
+    EXPECT_EQ(host.captions, (QStringList{QStringLiteral("Cargando bases..."), QStringLiteral("Estructura de las tablas")}));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Estructura de las tablas"));
     // Screen readers see a window of its own, named by the caption.
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&form);
@@ -133,25 +131,28 @@ TEST_F(FormWindowTest, StateChangesRaiseResize)
     EXPECT_EQ(form.WindowState(), FormWindow::vbNormal);
     ASSERT_FALSE(form.resizes.isEmpty());   // showing the window lays it out
 
-    const int states[] = {FormWindow::vbMaximized, FormWindow::vbMinimized, FormWindow::vbNormal};
-    for (int state : states) {
-        SCOPED_TRACE(state);
+    const struct { Qt::WindowState qt; int state; } states[] = {
+        {Qt::WindowMaximized, FormWindow::vbMaximized},
+        {Qt::WindowMinimized, FormWindow::vbMinimized},
+        {Qt::WindowFullScreen, FormWindow::vbMaximized},
+        {Qt::WindowNoState, FormWindow::vbNormal},
+    };
+    for (const auto &s : states) {
+        SCOPED_TRACE(s.qt);
         form.resizes.clear();
-        form.setWindowState(state);
+        form.setWindowState(s.qt);
         QCoreApplication::processEvents();
-        EXPECT_EQ(form.WindowState(), state);
+        EXPECT_EQ(form.WindowState(), s.state);
         ASSERT_FALSE(form.resizes.isEmpty());
-        EXPECT_EQ(form.resizes.last().state, state);
+        EXPECT_EQ(form.resizes.last().state, s.state);
     }
     EXPECT_EQ(form.ScaleWidth(), 6000);
     EXPECT_EQ(form.ScaleHeight(), 4500);
-
-    EXPECT_THROW(form.setWindowState(3), tolvex::Failure);
 }
 
 TEST_F(FormWindowTest, HiddenWindowTakesItsStateWhenShown)
 {
-    form.setWindowState(FormWindow::vbMaximized);
+    form.setWindowState(Qt::WindowMaximized);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.WindowState(), FormWindow::vbMaximized);
     showForm();
@@ -218,17 +219,16 @@ TEST_F(FormWindowTest, HourglassCoversTheWindowAndItsControls)
 {
     QWidget child(&form);
     form.setMousePointer(FormWindow::vbHourglass);
-    EXPECT_EQ(form.MousePointer(), 11);
     EXPECT_EQ(form.cursor().shape(), Qt::WaitCursor);
     EXPECT_EQ(child.cursor().shape(), Qt::WaitCursor);
 
     form.setMousePointer(FormWindow::vbDefault);
-    EXPECT_EQ(form.MousePointer(), 0);
     EXPECT_EQ(form.cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(child.cursor().shape(), Qt::ArrowCursor);
 
     EXPECT_THROW(form.setMousePointer(99), tolvex::Failure);
-    EXPECT_EQ(form.MousePointer(), 0);
+    EXPECT_EQ(form.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(child.cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(FormWindowTest, PopupMenuDoesNotWait)

@@ -19,6 +19,7 @@
 #include "controls/image_list.h"
 #include "controls/list_view.h"
 #include "support/fixtures.h"
+#include "support/list_contents.h"
 
 // Readable texts in failure messages.
 static void PrintTo(const QString &text, std::ostream *os)
@@ -30,6 +31,18 @@ namespace {
 
 using tolvex::Failure;
 namespace errors = tolvex::errors;
+
+// The selected items, numbered from 1 in the order added, in the order shown.
+std::vector<int> selectedItems(const ListView &list)
+{
+    const ListModel &shown = listModel(list);
+    const QItemSelectionModel *selection = list.currentView()->selectionModel();
+    std::vector<int> items;
+    for (int row = 0; row < shown.rowCount(); ++row)
+        if (selection->isSelected(shown.index(row, 0)))
+            items.push_back(shown.itemAt(row) + 1);
+    return items;
+}
 
 // The failure number of `statement`, or 0 when it does not throw.
 int failureOf(const std::function<void()> &statement)
@@ -144,7 +157,7 @@ TEST_F(ListViewTest, ModelGivesTextsTooltipAndPicturesPerMode)
 
     EXPECT_EQ(cell(0, 0), QStringLiteral("ID"));
     for (int s = 1; s <= 9; ++s)
-        EXPECT_EQ(cell(0, s), key.SubItems(s)) << "column " << s;
+        EXPECT_EQ(cell(0, s), QStringLiteral("sub %1").arg(s)) << "column " << s;
     EXPECT_EQ(cell(0, 0, Qt::ToolTipRole), QStringLiteral("Clave"));
     EXPECT_EQ(cell(0, 5, Qt::ToolTipRole), QStringLiteral("Clave"));
     // No tooltip of its own: the list's own tooltip shows instead.
@@ -175,14 +188,16 @@ TEST_F(ListViewTest, ModelGivesTextsTooltipAndPicturesPerMode)
 
 TEST_F(ListViewTest, ChangingAShownItemUpdatesItsRowOnly)
 {
-    fill(3);
+    fill(1);
+    ListItem second = list->ListItems.Add(QStringLiteral("CAMPO_001"));
+    fill(1, 2);
     QSignalSpy changed(model(), &QAbstractItemModel::dataChanged);
-    list->ListItems.Item(2).setSubItems(4, QStringLiteral("oculto"));
+    second.setSubItems(4, QStringLiteral("oculto"));
     EXPECT_EQ(changed.count(), 0) << "the views do not show the item yet";
 
     list->Refresh();
     EXPECT_EQ(cell(1, 4), QStringLiteral("oculto"));
-    list->ListItems.Item(2).setToolTipText(QStringLiteral("nueva"));
+    second.setToolTipText(QStringLiteral("nueva"));
     ASSERT_EQ(changed.count(), 1);
     const QModelIndex topLeft = changed.at(0).at(0).toModelIndex();
     const QModelIndex bottomRight = changed.at(0).at(1).toModelIndex();
@@ -193,20 +208,18 @@ TEST_F(ListViewTest, ChangingAShownItemUpdatesItsRowOnly)
 
 TEST_F(ListViewTest, BadArgumentsFail)
 {
-    fill(2);
-    ListItem first = list->ListItems.Item(1);
+    ListItem first = list->ListItems.Add(QStringLiteral("CAMPO"));
+    fill(1);
     const struct { const char *what; std::function<void()> statement; int number; } cases[] = {
-        {"sub-item 0", [&] { first.SubItems(0); }, errors::InvalidPropertyValue},
+        {"sub-item 0", [&] { first.setSubItems(0, {}); }, errors::InvalidPropertyValue},
         {"sub-item 10", [&] { first.setSubItems(10, {}); }, errors::InvalidPropertyValue},
-        {"item 0", [&] { list->ListItems.Item(0); }, errors::SubscriptOutOfRange},
-        {"item past the end", [&] { list->ListItems.Item(3); }, errors::SubscriptOutOfRange},
         {"view -1", [&] { list->setView(-1); }, errors::InvalidPropertyValue},
         {"view 4", [&] { list->setView(4); }, errors::InvalidPropertyValue},
         {"column alignment 3", [&] { list->ColumnHeaders.Add(QStringLiteral("X"), 100, 3); },
          errors::InvalidPropertyValue},
-        {"picture 0", [&] { images.picture(0); }, errors::ElementNotFound},
+        {"picture 0", [&] { images.icon(0); }, errors::ElementNotFound},
         {"picture 5", [&] { images.icon(5); }, errors::ElementNotFound},
-        {"item gone with Clear", [&] { list->ListItems.Clear(); first.Text(); }, errors::SubscriptOutOfRange},
+        {"item gone with Clear", [&] { list->ListItems.Clear(); first.setIcon(1); }, errors::SubscriptOutOfRange},
     };
     for (const auto &c : cases)
         EXPECT_EQ(failureOf(c.statement), c.number) << c.what;
@@ -286,8 +299,11 @@ TEST_F(ListViewTest, SortingByAHeaderLeavesTheItemsInPlace)
     QAbstractItemModelTester tester(model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     addProgramHeaders();
     const std::pair<const char *, const char *> rows[] = {{"B", "10"}, {"a", "9"}, {"C", "100"}};
-    for (const auto &[name, id] : rows)
-        list->ListItems.Add(QString::fromLatin1(name)).setSubItems(9, QString::fromLatin1(id));
+    std::vector<ListItem> items;
+    for (const auto &[name, id] : rows) {
+        items.push_back(list->ListItems.Add(QString::fromLatin1(name)));
+        items.back().setSubItems(9, QString::fromLatin1(id));
+    }
     window.show();
     list->setVisible(true);
     auto *report = qobject_cast<QTreeView *>(list->currentView());
@@ -313,11 +329,11 @@ TEST_F(ListViewTest, SortingByAHeaderLeavesTheItemsInPlace)
     EXPECT_EQ(column(0), QStringLiteral("a B C")) << "letter case does not count";
     clickHeader(0);
     EXPECT_EQ(column(0), QStringLiteral("C B a"));
-    EXPECT_EQ(list->ListItems.Item(1).Text(), QStringLiteral("B")) << "the items keep their order";
+    EXPECT_EQ(listModel(*list).item(0).text, QStringLiteral("B")) << "the items keep their order";
 
     // A change to a sorted row reaches the row it is shown in.
     QSignalSpy changed(model(), &QAbstractItemModel::dataChanged);
-    list->ListItems.Item(2).setSubItems(1, QStringLiteral("x"));   // "a", last row
+    items[1].setSubItems(1, QStringLiteral("x"));   // "a", last row
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 2);
 
@@ -486,19 +502,19 @@ TEST_F(ListInput, SeveralItemsSelectInEveryMode)
         SCOPED_TRACE(m.mode);
         list->setView(m.mode);
         click(2);
-        EXPECT_EQ(list->selectedItems(), (Items{3}));
+        EXPECT_EQ(selectedItems(*list), (Items{3}));
         click(5, Qt::ShiftModifier);
-        EXPECT_EQ(list->selectedItems(), (Items{3, 4, 5, 6}));
+        EXPECT_EQ(selectedItems(*list), (Items{3, 4, 5, 6}));
         click(8, Qt::ControlModifier);
-        EXPECT_EQ(list->selectedItems(), (Items{3, 4, 5, 6, 9}));
+        EXPECT_EQ(selectedItems(*list), (Items{3, 4, 5, 6, 9}));
         click(4, Qt::ControlModifier);
-        EXPECT_EQ(list->selectedItems(), (Items{3, 4, 6, 9}));
+        EXPECT_EQ(selectedItems(*list), (Items{3, 4, 6, 9}));
         key(Qt::Key_A, Qt::ControlModifier);
-        EXPECT_EQ(list->selectedItems().size(), 10u);
+        EXPECT_EQ(selectedItems(*list).size(), 10u);
         click(0);
         key(m.next, Qt::ShiftModifier);
         key(m.next, Qt::ShiftModifier);
-        EXPECT_EQ(list->selectedItems(), (Items{1, 2, 3}));
+        EXPECT_EQ(selectedItems(*list), (Items{1, 2, 3}));
     }
 }
 
@@ -569,7 +585,6 @@ TEST_F(ListInput, CopyWithNothingSelectedLeavesTheClipboardAlone)
     view()->selectionModel()->clearSelection();   // a current item, none selected
     ASSERT_TRUE(view()->currentIndex().isValid());
     key(Qt::Key_C, Qt::ControlModifier);
-    EXPECT_FALSE(list->copySelection());
     EXPECT_EQ(clipboardText(), QStringLiteral("antes"));
 }
 
@@ -611,13 +626,13 @@ TEST_F(ListViewTest, SelectAndShowScrollsToTheItemWhereverItIsShown)
     QAbstractItemView *view = list->currentView();
     const auto shownRect = [&](int item) {
         const QModelIndex index = view->currentIndex();
-        EXPECT_EQ(index.data().toString(), list->ListItems.Item(item).Text());
+        EXPECT_EQ(index.data().toString(), listModel(*list).item(item - 1).text);
         return view->visualRect(index);
     };
 
     view->selectionModel()->select(model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ASSERT_TRUE(list->selectAndShow(250));
-    EXPECT_EQ(list->selectedItems(), std::vector<int>{250}) << "the only one selected";
+    EXPECT_EQ(selectedItems(*list), std::vector<int>{250}) << "the only one selected";
     EXPECT_TRUE(view->viewport()->rect().contains(shownRect(250)));
 
     // Sorted down, item 1 is shown last.
@@ -633,7 +648,7 @@ TEST_F(ListViewTest, SelectAndShowScrollsToTheItemWhereverItIsShown)
 
     for (int outside : {0, 301, -1})
         EXPECT_FALSE(list->selectAndShow(outside)) << outside;
-    EXPECT_EQ(list->selectedItems(), std::vector<int>{150});
+    EXPECT_EQ(selectedItems(*list), std::vector<int>{150});
 }
 
 // Bounding box of the pixels that are not the white ground.
@@ -659,7 +674,7 @@ TEST(ImageListPictures, FourPicturesOnWhiteWithTheirSizes)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.index);
-        const QImage image = images.picture(c.index).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage image = images.icon(c.index).pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(image.size(), QSize(16, 16));
         EXPECT_EQ(image.pixel(15, 15), qRgb(255, 255, 255)) << "white ground";
         EXPECT_EQ(drawnArea(image).size(), c.drawn);
@@ -680,7 +695,7 @@ TEST(ImageListPictures, FourPicturesOnWhiteWithTheirSizes)
         const QIcon &icon = images.icon(c.index);
         const QImage small = icon.pixmap(QSize(16, 16), 2.0).toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(small.size(), QSize(32, 32));
-        const QImage stretched = images.picture(c.index).toImage().convertToFormat(QImage::Format_RGB32)
+        const QImage stretched = images.icon(c.index).pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_RGB32)
                                      .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         EXPECT_NE(small, stretched);
         EXPECT_EQ(small.pixel(31, 31), qRgb(255, 255, 255)) << "white ground";

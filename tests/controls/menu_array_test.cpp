@@ -16,23 +16,23 @@ TEST(MenuArray, ItemsAreCheckableAndReportTheirIndex)
         items.add(QString::fromUtf8(caption));
 
     ASSERT_EQ(items.Count(), 4);
-    ASSERT_EQ(menu.actions().size(), 4);
-    EXPECT_EQ(menu.actions()[1], items.action(1));
-    EXPECT_EQ(items.Caption(1), QStringLiteral("Iconos pequeños"));
-    EXPECT_TRUE(items.action(3)->isCheckable());
+    const QList<QAction *> actions = menu.actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Iconos pequeños"));
+    EXPECT_TRUE(actions[3]->isCheckable());
 
     QList<int> clicks;
     QObject::connect(&items, &MenuArray::Click, &items, [&](int index) { clicks << index; });
-    items.action(2)->trigger();
-    items.action(0)->trigger();
+    actions[2]->trigger();
+    actions[0]->trigger();
     EXPECT_EQ(clicks, (QList<int>{2, 0}));
 
     // The check marks are the program's to set; a choice alone leaves them.
-    EXPECT_FALSE(items.Checked(2));
+    EXPECT_FALSE(actions[2]->isChecked());
     items.setChecked(3, true);
-    EXPECT_TRUE(items.Checked(3));
-    items.action(3)->trigger();
-    EXPECT_TRUE(items.Checked(3));
+    EXPECT_TRUE(actions[3]->isChecked());
+    actions[3]->trigger();
+    EXPECT_TRUE(actions[3]->isChecked());
 }
 
 TEST(MenuArray, IndexOutsideTheArrayFails)
@@ -43,13 +43,12 @@ TEST(MenuArray, IndexOutsideTheArrayFails)
     for (int index : {-1, 1, 7}) {
         SCOPED_TRACE(index);
         try {
-            (void)items.Checked(index);
+            items.setChecked(index, true);
             ADD_FAILURE() << "no failure";
         } catch (const tolvex::Failure &f) {
             EXPECT_EQ(f.number(), tolvex::errors::SubscriptOutOfRange);
         }
-        EXPECT_THROW(items.setChecked(index, true), tolvex::Failure);
-        EXPECT_THROW((void)items.Caption(index), tolvex::Failure);
+        EXPECT_FALSE(menu.actions()[0]->isChecked());
     }
 }
 

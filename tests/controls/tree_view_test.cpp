@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "common/failure.h"
 #include "controls/image_list.h"
 #include "controls/tree_view.h"
+#include "support/tree_path.h"
 
 namespace {
 
@@ -62,11 +66,10 @@ TEST_F(TreeFixture, NodesKnowTheirPlace)
         const TreeNode node = tree.Nodes.Item(QString::fromUtf8(e.key));
         ASSERT_FALSE(node.isNull());
         EXPECT_EQ(node.Key(), QString::fromUtf8(e.key));
-        EXPECT_EQ(node.FullPath(), QString::fromUtf8(e.fullPath));
+        EXPECT_EQ(nodePath(node.item()), QString::fromUtf8(e.fullPath));
         EXPECT_EQ(node.Parent().Key(), QString::fromUtf8(e.parentKey));
         EXPECT_EQ(node.Parent().isNull(), *e.parentKey == 0);
-        EXPECT_EQ(node.Image(), e.image);
-        EXPECT_FALSE(node.item()->icon(0).isNull());
+        EXPECT_EQ(node.item()->icon(0).cacheKey(), images.icon(e.image).cacheKey());
     }
     // Children keep the order they were added in.
     QTreeWidgetItem *ventas = tree.topLevelItem(0);
@@ -85,6 +88,7 @@ TEST_F(TreeFixture, RejectedNodesLeaveTheTreeAsItWas)
         int image;
         bool withImages;
         std::int32_t number;
+        int relationship = TreeNodes::tvwChild;
     };
     const Case cases[] = {
         {"key already in the tree", "", "B:Ventas", 1, true, tolvex::errors::KeyNotUnique},
@@ -94,12 +98,16 @@ TEST_F(TreeFixture, RejectedNodesLeaveTheTreeAsItWas)
         {"picture past the list", "B:Ventas", "T:Ventas:X", 5, true, tolvex::errors::ElementNotFound},
         {"negative picture", "B:Ventas", "T:Ventas:X", -1, true, tolvex::errors::ElementNotFound},
         {"picture without a list", "B:Ventas", "T:Ventas:X", 1, false, tolvex::errors::ElementNotFound},
+        // The tree places nodes only at the top or as last children.
+        {"sibling of a relative", "B:Ventas", "B:X", 1, true, tolvex::errors::InvalidPropertyValue, 2},
+        {"relationship past the last", "", "B:X", 1, true, tolvex::errors::InvalidPropertyValue, 5},
+        {"negative relationship", "", "B:X", 1, true, tolvex::errors::InvalidPropertyValue, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         tree.setImageList(c.withImages ? &images : nullptr);
         EXPECT_EQ(failureOf([&] {
-                      tree.Nodes.Add(QString::fromUtf8(c.relative), TreeNodes::tvwChild, QString::fromUtf8(c.key),
+                      tree.Nodes.Add(QString::fromUtf8(c.relative), c.relationship, QString::fromUtf8(c.key),
                                      QStringLiteral("X"), c.image);
                   }),
                   c.number);
@@ -117,46 +125,8 @@ TEST_F(TreeFixture, RejectedNodesLeaveTheTreeAsItWas)
     // Keys differing only in case are different keys; picture 0 is none.
     tree.setImageList(nullptr);
     const TreeNode other = tree.Nodes.Add({}, TreeNodes::tvwChild, QStringLiteral("b:ventas"), QStringLiteral("ventas"), 0);
-    EXPECT_EQ(other.Image(), 0);
     EXPECT_TRUE(other.item()->icon(0).isNull());
     EXPECT_EQ(tree.Nodes.Count(), 5);
-}
-
-TEST(TreeView, SiblingRelationshipsPlaceTheNode)
-{
-    struct Case
-    {
-        const char *relative;
-        TreeNodes::Relationship relationship;
-        const char *order;   // texts of the new node's parent's children (top level for "")
-        const char *fullPath;
-    };
-    const Case cases[] = {
-        {"T:Clientes", TreeNodes::tvwFirst, "N|Clientes|Pedidos", "Ventas\\N"},
-        {"T:Clientes", TreeNodes::tvwLast, "Clientes|Pedidos|N", "Ventas\\N"},
-        {"T:Clientes", TreeNodes::tvwNext, "Clientes|N|Pedidos", "Ventas\\N"},
-        {"T:Pedidos", TreeNodes::tvwPrevious, "Clientes|N|Pedidos", "Ventas\\N"},
-        {"B:Ventas", TreeNodes::tvwNext, "Ventas|N|Compras", "N"},
-        {"B:Compras", TreeNodes::tvwFirst, "N|Ventas|Compras", "N"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.order);
-        TreeView tree(Fifteen);
-        tree.Nodes.Add({}, TreeNodes::tvwChild, QStringLiteral("B:Ventas"), QStringLiteral("Ventas"), 0);
-        tree.Nodes.Add({}, TreeNodes::tvwChild, QStringLiteral("B:Compras"), QStringLiteral("Compras"), 0);
-        tree.Nodes.Add(QStringLiteral("B:Ventas"), TreeNodes::tvwChild, QStringLiteral("T:Clientes"), QStringLiteral("Clientes"), 0);
-        tree.Nodes.Add(QStringLiteral("B:Ventas"), TreeNodes::tvwChild, QStringLiteral("T:Pedidos"), QStringLiteral("Pedidos"), 0);
-
-        const TreeNode n = tree.Nodes.Add(QString::fromUtf8(c.relative), c.relationship, QStringLiteral("N"),
-                                          QStringLiteral("N"), 0);
-        EXPECT_EQ(n.FullPath(), QString::fromUtf8(c.fullPath));
-        QTreeWidgetItem *parent = n.item()->parent() ? n.item()->parent() : tree.invisibleRootItem();
-        QStringList order;
-        for (int i = 0; i < parent->childCount(); ++i)
-            order << parent->child(i)->text(0);
-        EXPECT_EQ(order.join(QLatin1Char('|')), QString::fromUtf8(c.order));
-        EXPECT_EQ(tree.Nodes.Count(), 5);
-    }
 }
 
 TEST_F(TreeFixture, ClearEmptiesTheTreeAndFreesTheKeys)
@@ -170,7 +140,7 @@ TEST_F(TreeFixture, ClearEmptiesTheTreeAndFreesTheKeys)
     tree.Nodes.Add(QStringLiteral("B:Ventas"), TreeNodes::tvwChild, QStringLiteral("T:Ventas:Clientes"),
                    QStringLiteral("Clientes"), 2);
     EXPECT_EQ(tree.Nodes.Count(), 2);
-    EXPECT_EQ(tree.Nodes.Item(QStringLiteral("T:Ventas:Clientes")).FullPath(), QStringLiteral("Ventas\\Clientes"));
+    EXPECT_EQ(nodePath(tree.Nodes.Item(QStringLiteral("T:Ventas:Clientes")).item()), QStringLiteral("Ventas\\Clientes"));
 }
 
 TEST(TreeView, LargeTreeKeepsKeyLookupsDirect)
@@ -187,7 +157,7 @@ TEST(TreeView, LargeTreeKeepsKeyLookupsDirect)
                            QStringLiteral("Tabla%1").arg(t), 2);
     }
     EXPECT_EQ(tree.Nodes.Count(), Bases * (Tables + 1));
-    EXPECT_EQ(tree.Nodes.Item(QStringLiteral("T:299:48")).FullPath(), QStringLiteral("B:299\\Tabla48"));
+    EXPECT_EQ(nodePath(tree.Nodes.Item(QStringLiteral("T:299:48")).item()), QStringLiteral("B:299\\Tabla48"));
     EXPECT_THROW(tree.Nodes.Add(QStringLiteral("B:0"), TreeNodes::tvwChild, QStringLiteral("T:150:3"), {}, 0),
                  tolvex::Failure);
 }
@@ -241,7 +211,7 @@ TEST_F(TreeInput, ExpandButtonOpensWithoutChoosing)
     click(centreOf(QStringLiteral("B:Ventas")));
     log.clear();
     click(buttonOf(QStringLiteral("B:Ventas")));
-    EXPECT_TRUE(tree.Nodes.Item(QStringLiteral("B:Ventas")).Expanded());
+    EXPECT_TRUE(tree.Nodes.Item(QStringLiteral("B:Ventas")).item()->isExpanded());
     click(centreOf(QStringLiteral("T:Ventas:Pedidos")));
     click(buttonOf(QStringLiteral("B:Ventas")));
     EXPECT_EQ(log, (QStringList{QStringLiteral("expand B:Ventas"), QStringLiteral("click T:Ventas:Pedidos"),
@@ -278,15 +248,82 @@ TEST_F(TreeInput, SelectAndShowOpensTheWayAndScrollsWithoutEvents)
     EXPECT_EQ(node.Key(), QStringLiteral("T:Compras:50"));
     EXPECT_EQ(tree.currentItem(), node.item());
     EXPECT_TRUE(node.item()->isSelected());
-    EXPECT_TRUE(node.Parent().Expanded());
+    EXPECT_TRUE(node.Parent().item()->isExpanded());
     EXPECT_TRUE(tree.viewport()->rect().contains(tree.visualItemRect(node.item())));
     EXPECT_TRUE(log.isEmpty()) << log.join(QLatin1Char(',')).toStdString();
 
     // An unknown key changes nothing; expanding by hand still raises Expand.
     EXPECT_TRUE(tree.selectAndShow(QStringLiteral("T:Compras:60")).isNull());
     EXPECT_EQ(tree.currentItem(), node.item());
-    tree.Nodes.Item(QStringLiteral("B:Ventas")).setExpanded(true);
+    tree.Nodes.Item(QStringLiteral("B:Ventas")).item()->setExpanded(true);
     EXPECT_EQ(log, QStringList{QStringLiteral("expand B:Ventas")});
+}
+
+// A screen reader takes the cell of the current index for the focused one:
+// it is so only while the tree has the focus, and the node stays chosen.
+TEST(TreeView, CurrentCellIsFocusedOnlyWithTheTree)
+{
+    ImageList images;
+    QWidget window;
+    auto *tree = new TreeView(Fifteen, &window);
+    auto *next = new QLineEdit(&window);   // where Tab goes
+    tree->setGeometry(0, 0, 200, 120);
+    next->setGeometry(0, 130, 200, 20);
+    tree->setImageList(&images);
+    tree->Nodes.Add({}, 0, QStringLiteral("B:Ventas"), QStringLiteral("Ventas"), ImageList::Database);
+    for (int i = 0; i < 40; ++i)
+        tree->Nodes.Add(QStringLiteral("B:Ventas"), TreeNodes::tvwChild, QStringLiteral("T:%1").arg(i),
+                        QStringLiteral("Tabla %1").arg(i), ImageList::Table);
+    tree->Nodes.Add({}, 0, QStringLiteral("B:Compras"), QStringLiteral("Compras"), ImageList::Database);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The tree's cell of a node, as a screen reader sees it.
+    const auto cellOf = [&](const QString &text) -> QAccessibleInterface * {
+        QAccessibleInterface *view = QAccessible::queryAccessibleInterface(tree);
+        for (int i = 0; view != nullptr && i < view->childCount(); ++i) {
+            QAccessibleInterface *cell = view->child(i);
+            if (cell != nullptr && cell->role() == QAccessible::TreeItem && cell->text(QAccessible::Name) == text)
+                return cell;
+        }
+        return nullptr;
+    };
+    const auto focused = [&](const QString &text) {
+        QAccessibleInterface *cell = cellOf(text);
+        return cell != nullptr && cell->state().focused;
+    };
+
+    tree->setFocus();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualItemRect(tree->Nodes.Item(QStringLiteral("B:Compras")).item()).center());
+    ASSERT_TRUE(tree->hasFocus());
+    EXPECT_TRUE(focused(QStringLiteral("Compras")));
+    QStringList clicks;
+    QObject::connect(tree, &TreeView::NodeClick, tree, [&](TreeNode n) { clicks << n.Key(); });
+
+    QTest::keyClick(tree, Qt::Key_Tab);
+    ASSERT_TRUE(next->hasFocus());
+    EXPECT_FALSE(focused(QStringLiteral("Compras"))) << "the focus is in the next control";
+    ASSERT_NE(cellOf(QStringLiteral("Compras")), nullptr);
+    EXPECT_TRUE(cellOf(QStringLiteral("Compras"))->state().selected) << "the node stays chosen";
+
+    // Shown from elsewhere (finding a field) while the focus is away: chosen,
+    // not focused, until the focus comes back.
+    tree->selectAndShow(QStringLiteral("T:39"));
+    EXPECT_FALSE(focused(QStringLiteral("Tabla 39")));
+    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem *>{tree->Nodes.Item(QStringLiteral("T:39")).item()});
+    // The user scrolls the tree meanwhile; the focus coming back does not
+    // scroll it again.
+    tree->verticalScrollBar()->setValue(0);
+    QTest::keyClick(next, Qt::Key_Backtab);
+    ASSERT_TRUE(tree->hasFocus());
+    EXPECT_TRUE(focused(QStringLiteral("Tabla 39")));
+    EXPECT_EQ(tree->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(clicks.empty()) << "the focus alone chooses no node";
+
+    // The keys go on from that node.
+    QTest::keyClick(tree, Qt::Key_Up);
+    EXPECT_EQ(clicks, QStringList{QStringLiteral("T:38")});
 }
 
 TEST(TreeView, GeometryInTwips)

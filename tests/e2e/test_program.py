@@ -373,6 +373,9 @@ class ScreenReaderKeyboardSearchCopy(ProgramCase):
 
         desktop.key("Tab")
         e2e.wait_for(lambda: self.focused(self.window.item_view()), e2e.STEP_TIMEOUT, "Tab to reach the list")
+        # The tree's node stays chosen but no longer tells it has the focus.
+        ventas = e2e.states(self.window.tree_cell("VENTAS"))
+        self.assertEqual(ventas & {"selected", "focused"}, {"selected"}, "the VENTAS node after Tab")
         for keys in ("shift+F10", "Menu"):
             with self.subTest(keys=keys):
                 desktop.clear_events()
@@ -384,6 +387,7 @@ class ScreenReaderKeyboardSearchCopy(ProgramCase):
 
         desktop.key("shift+Tab")
         e2e.wait_for(lambda: self.focused(self.window.tree()), e2e.STEP_TIMEOUT, "Shift+Tab back to the tree")
+        self.assertTrue(self.focused(self.window.tree_cell("VENTAS")), "the VENTAS node has the focus again")
         # Moving the current node with the keys fills the list as a click.
         desktop.key("Up")
         self.show_fields(self.expected.database_rows["NOMINA"], "fields of NOMINA after Up")

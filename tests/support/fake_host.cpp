@@ -16,6 +16,13 @@ int FakeHost::msgBox(const QString &prompt, int style, const QString &title)
     return defaultReply;
 }
 
+void FakeHost::showCaption(QWidget &window, const QString &caption)
+{
+    if (keepCaptions)
+        captions << caption;
+    Host::showCaption(window, caption);
+}
+
 void FakeHost::yield()
 {
     ++yields;

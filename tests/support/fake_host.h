@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "controls/host.h"
@@ -36,7 +37,12 @@ public:
     QString folder;
     QSize screenPixels{1024, 768};
 
+    // Every caption a window put on the screen, in order, while keepCaptions.
+    QStringList captions;
+    bool keepCaptions = true;
+
     int msgBox(const QString &prompt, int style, const QString &title) override;
+    void showCaption(QWidget &window, const QString &caption) override;
     void yield() override;
     QString programFolder() const override { return folder; }
     QSize screenTwips() const override;

@@ -9,7 +9,7 @@ WindowFixture::WindowFixture(const QString &fixture)
     : folder(fixture), host(folder.folder()), window(std::make_unique<ForBds>(host))
 {
     tolvex::jet::setReaderProgram(TOLVEX_JET_READER);
-    window->onCaption = [this](const QString &caption) { captions << caption; };
+    captions.clear();   // the window's own caption
 }
 
 void WindowFixture::startUp()

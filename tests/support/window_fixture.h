@@ -9,7 +9,8 @@
 #include "support/program_folder.h"
 
 // A window over a program folder that holds the given fixture as its
-// catalogue, with a fake host; records every caption set after construction.
+// catalogue, with a fake host; `captions` holds every caption set after
+// construction.
 class WindowFixture
 {
 public:
@@ -18,7 +19,7 @@ public:
     fixtures::ProgramFolder folder;
     FakeHost host;
     std::unique_ptr<ForBds> window;
-    QStringList captions;
+    QStringList &captions = host.captions;
 
     // Load, show and run the start-up sequence; events are served afterwards
     // so the Resize events of the working size have run.

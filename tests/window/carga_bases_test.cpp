@@ -2,6 +2,7 @@
 
 #include "controls/list_view.h"
 #include "support/expected_texts.h"
+#include "support/tree_path.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -26,13 +27,14 @@ TEST(DatabaseTree, DemoDatabasesInGroupedOrderWithPictures)
                                                 QStringLiteral("VENTAS")}));
     const TreeNode ventas = tree.Nodes.Item(QStringLiteral("RVENTAS"));
     ASSERT_FALSE(ventas.isNull());
-    EXPECT_EQ(ventas.Image(), 1);
-    EXPECT_FALSE(ventas.Expanded());
+    const ImageList &pictures = f.window->Img1;
+    EXPECT_EQ(ventas.item()->icon(0).cacheKey(), pictures.icon(ImageList::Database).cacheKey());
+    EXPECT_FALSE(ventas.item()->isExpanded());
     EXPECT_EQ(ventas.item()->childCount(), 9);
     const TreeNode first(ventas.item()->child(0));
-    EXPECT_EQ(first.Image(), 2);
+    EXPECT_EQ(first.item()->icon(0).cacheKey(), pictures.icon(ImageList::Table).cacheKey());
     EXPECT_EQ(first.Parent().Key(), QStringLiteral("RVENTAS"));
-    EXPECT_EQ(first.FullPath(), QStringLiteral("VENTAS\\") + first.Text());
+    EXPECT_EQ(nodePath(first.item()), QStringLiteral("VENTAS\\") + first.Text());
 }
 
 TEST(DatabaseTree, ColumnHeadersAreMadeOnceAcrossRuns)

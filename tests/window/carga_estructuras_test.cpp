@@ -119,6 +119,6 @@ TEST(StartUpReentry, ClosingDuringEitherLoadStopsIt)
         EXPECT_FALSE(f.window->Cargado);
         EXPECT_FALSE(f.window->isStarting());
         EXPECT_TRUE(f.host.messages.isEmpty());
-        EXPECT_NE(f.window->Caption(), expected::WorkingCaption);
+        EXPECT_NE(f.window->windowTitle(), expected::WorkingCaption);
     }
 }

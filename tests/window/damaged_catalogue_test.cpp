@@ -41,7 +41,7 @@ FakeHost::Message startUpOn(WindowFixture &f)
         << m.prompt.toStdString();
     EXPECT_TRUE(m.title.startsWith(QStringLiteral("Error No. "))) << m.title.toStdString();
     EXPECT_FALSE(f.window->Cargado);
-    EXPECT_EQ(f.window->Caption(), expected::WorkingCaption);
+    EXPECT_EQ(f.window->windowTitle(), expected::WorkingCaption);
     EXPECT_EQ(f.window->Width(), 10200);
     EXPECT_EQ(f.window->Height(), 7500);
     return m;

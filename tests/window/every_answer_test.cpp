@@ -17,6 +17,7 @@
 #include "controls/list_view.h"
 #include "support/damaged_files.h"
 #include "support/expected_texts.h"
+#include "support/list_contents.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -174,7 +175,7 @@ TEST_P(EveryAnswer, EndsAndLeavesAWorkingWindow)
     RecordProperty("treeVisible", w.Tw1->Visible());
     RecordProperty("cacheRows", w.MhDat.Rows() - 1);
     RecordProperty("loaded", w.Cargado);
-    EXPECT_EQ(w.Caption(), expected::WorkingCaption);
+    EXPECT_EQ(w.windowTitle(), expected::WorkingCaption);
     EXPECT_EQ(w.Width(), 10200);
     EXPECT_EQ(w.Height(), 7500);
     EXPECT_GE(w.MhDat.Rows(), 2);
@@ -185,14 +186,14 @@ TEST_P(EveryAnswer, EndsAndLeavesAWorkingWindow)
     for (QTreeWidgetItem *node : allNodes(*w.Tw1)) {
         w.Tw1_NodeClick(TreeNode(node));
         EXPECT_TRUE(w.Lw1->Visible());
-        for (int i = 1; i <= w.Lw1->ListItems.Count(); ++i)
-            EXPECT_TRUE(fields.contains(w.Lw1->ListItems.Item(i).Text()));
+        for (int i = 0; i < listModel(*w.Lw1).itemCount(); ++i)
+            EXPECT_TRUE(fields.contains(listModel(*w.Lw1).item(i).text));
         for (int view = 0; view < 4; ++view)
             w.MnuVis_Click(view);
     }
     if (w.Tw1->Visible()) {
         QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-        FindFieldDialog *dialog = w.findFieldDialog();
+        FindFieldDialog *dialog = w.findChild<FindFieldDialog *>();
         ASSERT_NE(dialog, nullptr);
         dialog->textBox()->setText(QStringLiteral("_"));
         dialog->search();
@@ -227,7 +228,7 @@ TEST(EveryAnswerRetry, RetryAfterTheFileIsMendedLoadsEverything)
     EXPECT_TRUE(f.window->Cargado);
     EXPECT_EQ(f.window->Tw1->topLevelItemCount(), 5);
     EXPECT_EQ(f.window->MhDat.Rows(), 261);
-    EXPECT_EQ(f.window->Caption(), expected::WorkingCaption);
+    EXPECT_EQ(f.window->windowTitle(), expected::WorkingCaption);
 }
 
 // A start-up that runs again (the one before was abandoned) on a catalogue
@@ -248,13 +249,13 @@ TEST(EveryAnswerRetry, NothingOfAnAbandonedLoadSurvivesTheNextOne)
     for (QTreeWidgetItem *node : allNodes(*w.Tw1)) {
         EXPECT_TRUE(node->text(0).isEmpty()) << node->text(0).toStdString();
         w.Tw1_NodeClick(TreeNode(node));
-        for (int i = 1; i <= w.Lw1->ListItems.Count(); ++i)
-            EXPECT_TRUE(w.Lw1->ListItems.Item(i).Text().isEmpty());
+        for (int i = 0; i < listModel(*w.Lw1).itemCount(); ++i)
+            EXPECT_TRUE(listModel(*w.Lw1).item(i).text.isEmpty());
     }
     for (int r = 1; r < w.MhDat.Rows(); ++r)
         for (int c : {0, 1, 2, 3})
             EXPECT_TRUE(w.MhDat.TextMatrix(r, c).isEmpty()) << r << "," << c;
-    EXPECT_EQ(w.Caption(), expected::WorkingCaption);
+    EXPECT_EQ(w.windowTitle(), expected::WorkingCaption);
 }
 
 } // namespace

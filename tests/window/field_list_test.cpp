@@ -7,6 +7,8 @@
 #include "controls/menu_array.h"
 #include "expected_cache.h"
 #include "catalogue/text_rules.h"
+#include "support/list_contents.h"
+#include "support/tree_path.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -15,12 +17,13 @@ namespace {
 std::vector<QStringList> listed(ListView &list)
 {
     std::vector<QStringList> rows;
-    for (int i = 1; i <= list.ListItems.Count(); ++i) {
-        const ListItem item = list.ListItems.Item(i);
-        QStringList row{item.Text(), item.ToolTipText()};
-        for (int s = 1; s <= 9; ++s)
-            row << item.SubItems(s);
-        row << QString::number(item.Icon()) << QString::number(item.SmallIcon());
+    const ListModel &model = listModel(list);
+    for (int i = 0; i < model.itemCount(); ++i) {
+        const ListItemData &item = model.item(i);
+        QStringList row{item.text, item.toolTip};
+        for (const QString &sub : item.subItems)
+            row << sub;
+        row << QString::number(item.icon) << QString::number(item.smallIcon);
         rows.push_back(row);
     }
     return rows;
@@ -82,7 +85,7 @@ TEST(FieldList, EveryNodeListsItsOwnRows)
             for (int j = 0; j < db.item()->childCount(); ++j)
                 all.emplace_back(db.item()->child(j));
             for (const TreeNode &n : all) {
-                SCOPED_TRACE(n.FullPath().toStdString());
+                SCOPED_TRACE(nodePath(n.item()).toStdString());
                 l.w().Tw1_NodeClick(n);
                 const QString table = n.Text();
                 const auto expected = expectedItems(l.cache, db.Text(), n.Parent().isNull() ? nullptr : &table);

@@ -19,6 +19,7 @@
 #include "controls/list_view.h"
 #include "expected_cache.h"
 #include "catalogue/text_rules.h"
+#include "support/list_contents.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -37,7 +38,7 @@ struct Started
     FindFieldDialog &openDialog()
     {
         QTest::keyClick(f.window.get(), Qt::Key_F, Qt::ControlModifier);
-        FindFieldDialog *dialog = w().findFieldDialog();
+        FindFieldDialog *dialog = w().findChild<FindFieldDialog *>();
         if (dialog == nullptr)
             throw std::runtime_error("Ctrl+F opened no dialog");
         return *dialog;
@@ -71,11 +72,12 @@ QStringList fieldNames(const ForBds &w, const std::vector<int> &rows)
 std::vector<QStringList> listed(ListView &list)
 {
     std::vector<QStringList> rows;
-    for (int i = 1; i <= list.ListItems.Count(); ++i) {
-        const ListItem item = list.ListItems.Item(i);
-        QStringList row{item.Text()};
-        for (int s = 1; s <= 9; ++s)
-            row << item.SubItems(s);
+    const ListModel &model = listModel(list);
+    for (int i = 0; i < model.itemCount(); ++i) {
+        const ListItemData &item = model.item(i);
+        QStringList row{item.text};
+        for (const QString &sub : item.subItems)
+            row << sub;
         rows.push_back(row);
     }
     return rows;
@@ -147,7 +149,7 @@ TEST(FindField, CtrlFDoesNothingWithoutATree)
     ASSERT_FALSE(f.window->Tw1->Visible());
     QTest::keyClick(f.window.get(), Qt::Key_F, Qt::ControlModifier);
     f.window->openFindField();
-    EXPECT_EQ(f.window->findFieldDialog(), nullptr);
+    EXPECT_EQ(f.window->findChild<FindFieldDialog *>(), nullptr);
 }
 
 // Every row of the cache, chosen: the tree's current node is its table (its
@@ -166,14 +168,15 @@ TEST(FindField, ChoosingAnyRowSelectsItsTableAndField)
             for (int row = 1; row < w.MhDat.Rows(); ++row) {
                 SCOPED_TRACE(testing::Message() << "row " << row << (sorted ? " sorted" : ""));
                 w.showCacheRow(row);
-                QTreeWidgetItem *current = w.Tw1->currentItem();
+                // The chosen node (the current one too, once the tree has the focus).
+                QTreeWidgetItem *current = w.Tw1->selectedItems().value(0);
                 ASSERT_NE(current, nullptr);
                 const TreeNode node(current);
                 const bool tableNode = !node.Parent().isNull();
                 const TreeNode database = tableNode ? node.Parent() : node;
                 EXPECT_TRUE(sameName(database.Text(), w.MhDat.TextMatrix(row, 0)));
                 if (tableNode) {
-                    EXPECT_TRUE(database.Expanded());
+                    EXPECT_TRUE(database.item()->isExpanded());
                     EXPECT_TRUE(sameName(node.Text(), w.MhDat.TextMatrix(row, 1)));
                 }
                 EXPECT_TRUE(w.Tw1->viewport()->rect().intersects(w.Tw1->visualItemRect(current)));
@@ -221,7 +224,8 @@ TEST(FindField, KeyboardAndMouseOnTheDialog)
     const int second = modelOf(d).cacheRow(d.matchList()->currentIndex().row());
     QTest::keyClick(d.textBox(), Qt::Key_Return);
     EXPECT_EQ(selectedItem(*w.Lw1), cacheItem(w, second));
-    EXPECT_EQ(w.Tw1->currentItem()->text(0), u"DUPLICADOS"_qs);
+    ASSERT_EQ(w.Tw1->selectedItems().size(), 1);
+    EXPECT_EQ(w.Tw1->selectedItems()[0]->text(0), u"DUPLICADOS"_qs);
     EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
 
     QCoreApplication::processEvents();   // the list laid out
@@ -259,13 +263,13 @@ TEST(FindField, SearchDuringTheStructureLoad)
         ForBds &w = *f.window;
         if (!w.Tw1->Visible()) {
             QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-            openedEarly = openedEarly || w.findFieldDialog() != nullptr;
+            openedEarly = openedEarly || w.findChild<FindFieldDialog *>() != nullptr;
             return;
         }
         if (w.Fila < 1 || w.Fila % 40 != 0)
             return;
         w.openFindField();
-        FindFieldDialog &d = *w.findFieldDialog();
+        FindFieldDialog &d = *w.findChild<FindFieldDialog *>();
         if (!tester)
             tester = std::make_unique<QAbstractItemModelTester>(
                 d.matchList()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);

@@ -9,6 +9,7 @@
 
 #include "controls/list_view.h"
 #include "controls/menu_array.h"
+#include "support/list_contents.h"
 #include "support/window_fixture.h"
 
 // Readable texts in failure messages.
@@ -37,15 +38,16 @@ protected:
     QStringList listed()
     {
         QStringList names;
-        for (int i = 1; i <= w().Lw1->ListItems.Count(); ++i)
-            names << w().Lw1->ListItems.Item(i).Text();
+        const ListModel &model = listModel(*w().Lw1);
+        for (int i = 0; i < model.itemCount(); ++i)
+            names << model.item(i).text;
         return names;
     }
     std::vector<bool> checks()
     {
         std::vector<bool> out;
-        for (int i = 0; i < w().MnuVis->Count(); ++i)
-            out.push_back(w().MnuVis->Checked(i));
+        for (const QAction *item : w().Mnu00->actions())
+            out.push_back(item->isChecked());
         return out;
     }
 
@@ -142,7 +144,7 @@ TEST_F(Keyboard, MenuKeyAndShiftF10OpenTheViewMenuAtTheCurrentItem)
         // The screen may push the menu sideways, never off the item's line.
         EXPECT_EQ(w().Mnu00->pos().y(), item.y());
         ASSERT_EQ(w().Mnu00->actions().size(), 4);
-        w().MnuVis->action(c.mode)->trigger();
+        w().Mnu00->actions()[c.mode]->trigger();
         w().Mnu00->hide();
         EXPECT_EQ(w().Lw1->View(), c.mode);
         std::vector<bool> expected(4, false);

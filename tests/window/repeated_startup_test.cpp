@@ -42,7 +42,7 @@ std::size_t heapInUse()
 void freshStartUp(const std::vector<QStringList> &expected)
 {
     WindowFixture f(QStringLiteral("demo.mdb"));
-    f.window->onCaption = nullptr;   // the fixture's record of captions would grow
+    f.host.keepCaptions = false;   // the record of captions would grow
     f.startUp();
     ASSERT_TRUE(f.window->Cargado);
     ASSERT_EQ(f.cacheRows().size(), expected.size());
@@ -65,7 +65,7 @@ TEST(RepeatedStartUp, HeapDoesNotGrowWithTheNumberOfStartUps)
 
     // The same window run again and again.
     WindowFixture f(QStringLiteral("demo.mdb"));
-    f.window->onCaption = nullptr;
+    f.host.keepCaptions = false;
     f.startUp();
     f.window->Cargado = false;
     f.activateAgain();

@@ -8,6 +8,7 @@
 #include "expected_cache.h"
 #include "support/expected_texts.h"
 #include "support/fixtures.h"
+#include "support/tree_path.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -16,8 +17,8 @@ namespace {
 // centred on the fake 1024 x 768 screen.
 void expectWorkingWindow(const ForBds &w)
 {
-    EXPECT_EQ(w.Caption(), expected::WorkingCaption);
-    EXPECT_EQ(w.MousePointer(), 0);
+    EXPECT_EQ(w.windowTitle(), expected::WorkingCaption);
+    EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor) << "the hourglass is gone";
     EXPECT_EQ(w.Width(), 10200);
     EXPECT_EQ(w.Height(), 7500);
     EXPECT_EQ(w.Top(), (768 * 15 - 7500) / 2);
@@ -44,7 +45,7 @@ TEST(StartUp, DesignStateBeforeActivation)
 {
     WindowFixture f(QStringLiteral("demo.mdb"));
     ForBds &w = *f.window;
-    EXPECT_EQ(w.Caption(), QStringLiteral("Bases de Datos de Tolvex 30"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Bases de Datos de Tolvex 30"));
     EXPECT_EQ(w.ScaleWidth(), 3810);
     EXPECT_EQ(w.ScaleHeight(), 1290);
     EXPECT_FALSE(w.Tw1->Visible());
@@ -262,7 +263,7 @@ TEST(StartUp, SameTableNameUnderTwoDatabasesShowsBoth)
     for (int i = 0; i < f.window->Tw1->topLevelItemCount(); ++i) {
         const TreeNode db(f.window->Tw1->topLevelItem(i));
         for (int j = 0; j < db.item()->childCount(); ++j)
-            paths << TreeNode(db.item()->child(j)).FullPath();
+            paths << nodePath(db.item()->child(j));
     }
     EXPECT_EQ(paths, QStringList({QStringLiteral("COBROS\\CLIENTES"), QStringLiteral("VENTAS\\CLIENTES"),
                                   QStringLiteral("VENTAS\\PEDIDOS")}));

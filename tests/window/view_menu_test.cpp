@@ -10,11 +10,20 @@
 
 namespace {
 
-std::vector<bool> checks(const MenuArray &items)
+// The check marks of the menu's items.
+std::vector<bool> checks(const QMenu &menu)
 {
     std::vector<bool> out;
-    for (int i = 0; i < items.Count(); ++i)
-        out.push_back(items.Checked(i));
+    for (const QAction *item : menu.actions())
+        out.push_back(item->isChecked());
+    return out;
+}
+
+QStringList captions(const QMenu &menu)
+{
+    QStringList out;
+    for (const QAction *item : menu.actions())
+        out << item->text();
     return out;
 }
 
@@ -23,14 +32,12 @@ std::vector<bool> checks(const MenuArray &items)
 TEST(ViewMenu, ItemsAndNoCheckAtStart)
 {
     WindowFixture f(QStringLiteral("demo.mdb"));
-    const MenuArray &items = *f.window->MnuVis;
-    EXPECT_EQ(f.window->Mnu00->title(), QStringLiteral("&Vista"));
-    ASSERT_EQ(items.Count(), 4);
-    EXPECT_EQ(items.Caption(0), QStringLiteral("Iconos Grandes"));
-    EXPECT_EQ(items.Caption(1), QStringLiteral("Iconos Pequeños"));
-    EXPECT_EQ(items.Caption(2), QStringLiteral("Lista"));
-    EXPECT_EQ(items.Caption(3), QStringLiteral("Detalle"));
-    EXPECT_EQ(checks(items), std::vector<bool>(4, false));
+    const QMenu &menu = *f.window->Mnu00;
+    EXPECT_EQ(menu.title(), QStringLiteral("&Vista"));
+    EXPECT_EQ(f.window->MnuVis->Count(), 4);
+    EXPECT_EQ(captions(menu), QStringList({QStringLiteral("Iconos Grandes"), QStringLiteral("Iconos Pequeños"),
+                                           QStringLiteral("Lista"), QStringLiteral("Detalle")}));
+    EXPECT_EQ(checks(menu), std::vector<bool>(4, false));
 }
 
 TEST(ViewMenu, RightClickOpensThePopupAndEachChoiceSetsModeAndOneCheck)
@@ -47,18 +54,18 @@ TEST(ViewMenu, RightClickOpensThePopupAndEachChoiceSetsModeAndOneCheck)
         SCOPED_TRACE(mode);
         QTest::mousePress(w.Lw1->currentView()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
         ASSERT_TRUE(w.Mnu00->isVisible());
-        w.MnuVis->action(mode)->trigger();
+        w.Mnu00->actions()[mode]->trigger();
         w.Mnu00->hide();
         EXPECT_EQ(w.Lw1->View(), mode);
         std::vector<bool> expected(4, false);
         expected[size_t(mode)] = true;
-        EXPECT_EQ(checks(*w.MnuVis), expected);
+        EXPECT_EQ(checks(*w.Mnu00), expected);
     }
 
     // The mode stays across refills.
     w.Tw1_NodeClick(w.Tw1->Nodes.Item(QStringLiteral("RCOMPRAS")));
     EXPECT_EQ(w.Lw1->View(), 1);
-    EXPECT_TRUE(w.MnuVis->Checked(1));
+    EXPECT_TRUE(w.Mnu00->actions()[1]->isChecked());
 }
 
 TEST(ViewMenu, FailingChoiceIsPassedOverSilently)
@@ -66,5 +73,5 @@ TEST(ViewMenu, FailingChoiceIsPassedOverSilently)
     WindowFixture f(QStringLiteral("demo.mdb"));
     f.window->MnuVis_Click(7);
     EXPECT_TRUE(f.host.messages.isEmpty());
-    EXPECT_EQ(checks(*f.window->MnuVis), std::vector<bool>(4, false));
+    EXPECT_EQ(checks(*f.window->Mnu00), std::vector<bool>(4, false));
 }
