@@ -236,8 +236,10 @@ bool typeLastKey(FindFieldDialog &dialog, const QString &text, double &seconds, 
 
 // FindField/<text>: the last key of `text` typed into the open search
 // dialog, until its matches are painted (search_ms: until they are set,
-// before painting). FindField/<text>-first: the same in a new dialog, whose
-// first search folds every text of the cache.
+// before painting). FindField/<text>-first: the same in a new dialog, the
+// first search after a start-up: the window folded the cache's texts ahead
+// while it was idle (fold_ms, not in the time: no search waits for it),
+// and a search before that fold ended does the rest of it.
 void findField(benchmark::State &state, const QString &text, bool first)
 {
     Program *program = bigWindow();
@@ -252,10 +254,17 @@ void findField(benchmark::State &state, const QString &text, bool first)
         return;
     }
     double searched = 0.0;
+    double folded = 0.0;
     for (auto _ : state) {
+        std::unique_ptr<FieldIndex> index;
         std::unique_ptr<FindFieldDialog> fresh;
         if (first) {
-            fresh = std::make_unique<FindFieldDialog>(w.MhDat, &w);
+            index = std::make_unique<FieldIndex>(w.MhDat);
+            const auto start = Clock::now();
+            while (!index->foldAhead(8192)) {
+            }
+            folded += secondsSince(start);
+            fresh = std::make_unique<FindFieldDialog>(w.MhDat, *index, &w);
             fresh->show();
         }
         FindFieldDialog &dialog = first ? *fresh : *w.findChild<FindFieldDialog *>();
@@ -269,6 +278,8 @@ void findField(benchmark::State &state, const QString &text, bool first)
         state.counters["matches"] = double(dialog.matchList()->model()->rowCount());
     }
     state.counters["search_ms"] = benchmark::Counter(searched * 1e3, benchmark::Counter::kAvgIterations);
+    if (first)
+        state.counters["fold_ms"] = benchmark::Counter(folded * 1e3, benchmark::Counter::kAvgIterations);
 }
 
 template<typename Function>

@@ -20,7 +20,7 @@ constexpr int DescriptionColumn = 3;
 
 FieldIndex::FieldIndex(const TextGrid &cache) : m_cache(cache) {}
 
-void FieldIndex::update()
+bool FieldIndex::update(std::size_t most)
 {
     if (!m_built || m_generation != m_cache.entryGeneration()) {
         m_folded.clear();
@@ -30,8 +30,15 @@ void FieldIndex::update()
         m_built = true;
     }
     const TextGrid::Index count = m_cache.entryCount();
-    for (auto index = TextGrid::Index(m_folded.size()); index < count; ++index)
+    auto index = TextGrid::Index(m_folded.size());
+    for (; index < count && most > 0; ++index, --most)
         m_folded.append(m_cache.entryText(index));
+    return index == count;
+}
+
+bool FieldIndex::foldAhead(std::size_t most)
+{
+    return update(most);
 }
 
 FieldIndex::Matches FieldIndex::find(QStringView text)

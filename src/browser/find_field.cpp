@@ -1,5 +1,6 @@
 #include "main/for_bds.h"
 
+#include <QTimer>
 #include <optional>
 
 #include "browser/find_field_dialog.h"
@@ -85,10 +86,25 @@ void ForBds::openFindField()
     if (!Tw1->Visible())
         return;
     if (m_findField == nullptr) {
-        m_findField = new FindFieldDialog(MhDat, this);
+        m_findField = new FindFieldDialog(MhDat, *m_fieldIndex, this);
         connect(m_findField, &FindFieldDialog::fieldChosen, this, &ForBds::showCacheRow);
     }
     m_findField->bringUp();
+}
+
+void ForBds::foldFieldTextsAhead()
+{
+    // About a millisecond a slice: the window stays quick to answer.
+    constexpr std::size_t TextsPerSlice = 8192;
+    if (m_foldAhead == nullptr) {
+        m_foldAhead = new QTimer(this);
+        m_foldAhead->setInterval(0);
+        connect(m_foldAhead, &QTimer::timeout, this, [this] {
+            if (m_fieldIndex->foldAhead(TextsPerSlice))
+                m_foldAhead->stop();
+        });
+    }
+    m_foldAhead->start();
 }
 
 void ForBds::showCacheRow(int row)

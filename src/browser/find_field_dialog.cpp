@@ -50,9 +50,9 @@ QString matchCountText(bool emptyText, int fields, int tables)
     return count(fields, "campo", "campos") + QStringLiteral(" en ") + count(tables, "tabla", "tablas");
 }
 
-FindFieldDialog::FindFieldDialog(const TextGrid &cache, QWidget *owner)
+FindFieldDialog::FindFieldDialog(const TextGrid &cache, FieldIndex &index, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_index(cache), m_model(new FindFieldModel(cache, this)), m_text(new QLineEdit(this)),
+      m_index(index), m_model(new FindFieldModel(cache, this)), m_text(new QLineEdit(this)),
       m_list(new QTableView(this)), m_count(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("Buscar campo"));

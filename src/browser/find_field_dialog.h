@@ -19,7 +19,8 @@ class FindFieldDialog : public QDialog
 {
     Q_OBJECT
 public:
-    FindFieldDialog(const TextGrid &cache, QWidget *owner);
+    // `index` searches `cache`; the owner keeps both for the dialog's life.
+    FindFieldDialog(const TextGrid &cache, FieldIndex &index, QWidget *owner);
     ~FindFieldDialog() override;
 
     // Shows the dialog, or brings it forward, with its text selected for a
@@ -42,7 +43,7 @@ protected:
 private:
     void choose(const QModelIndex &index);
 
-    FieldIndex m_index;
+    FieldIndex &m_index;
     FindFieldModel *m_model;
     QLineEdit *m_text;
     QTableView *m_list;

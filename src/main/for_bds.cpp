@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QShortcut>
 
+#include "browser/field_index.h"
 #include "browser/find_field_dialog.h"
 #include "controls/host.h"
 #include "controls/image_list.h"
@@ -18,7 +19,7 @@ constexpr int DesignClientHeight = 1290;
 } // namespace
 
 ForBds::ForBds(Host &host, QWidget *parent)
-    : FormWindow(host, parent)
+    : FormWindow(host, parent), m_fieldIndex(std::make_unique<FieldIndex>(MhDat))
 {
     setCaption(QStringLiteral("Bases de Datos de Tolvex 30"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint

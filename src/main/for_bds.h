@@ -2,18 +2,21 @@
 
 #include <QPoint>
 #include <QString>
+#include <memory>
 
 #include "controls/form_window.h"
 #include "controls/image_list.h"
 #include "controls/text_grid.h"
 #include "controls/tree_view.h"
 
+class FieldIndex;
 class FindFieldDialog;
 class ListView;
 namespace tolvex::provider { class Connection; class Recordset; }
 namespace tolvex { template<typename T> class ObjectVar; }
 class MenuArray;
 class QMenu;
+class QTimer;
 
 // The program's one window: a tree of the catalogue's databases and tables on
 // the left, the fields of the selected one on the right. It holds the state
@@ -113,8 +116,14 @@ private:
                       tolvex::ObjectVar<tolvex::provider::Connection> &cn, const QString &sql);
     // Serves pending events during a load; false once the window is closing.
     bool yieldToEvents();
+    // Once the start-up has ended, folds the cache's texts for the search a
+    // slice at a time while the window is idle, so that the first search
+    // needs only to look.
+    void foldFieldTextsAhead();
 
     bool m_starting = false;
     bool m_closing = false;
     FindFieldDialog *m_findField = nullptr;
+    std::unique_ptr<FieldIndex> m_fieldIndex;
+    QTimer *m_foldAhead = nullptr;
 };

@@ -20,4 +20,5 @@ void ForBds::Form_Activate()
     setMousePointer(vbDefault);
     setHeight(7500);
     setWidth(10200);
+    foldFieldTextsAhead();
 }

@@ -97,3 +97,48 @@ TEST(FieldSearch, IndexFindsMatchesAnywhereInATextAndBeyondLatin1)
     EXPECT_EQ(index.find(u"ωmega"_qs).rows, std::vector<int>({cache.Rows() - 2}));
     EXPECT_EQ(index.find(u"en €"_qs).rows, std::vector<int>({cache.Rows() - 3}));
 }
+
+// Folding ahead a slice at a time, between the cache's changes, leaves the
+// index finding what a new index finds; a slice never folds past the texts
+// the cache has.
+TEST(FieldSearch, IndexFoldedAheadInSlicesFindsWhatANewIndexFinds)
+{
+    TextGrid cache(1, 12);
+    FieldIndex ahead(cache);
+    const auto addRow = [&](int n) {
+        const int row = cache.Rows();
+        cache.setRows(row + 1);
+        cache.setTextMatrix(row, 0, QStringLiteral("BASE"));
+        cache.setTextMatrix(row, 1, QStringLiteral("T%1").arg(n / 10));
+        cache.setTextMatrix(row, 2, QStringLiteral("CAMPO_%1").arg(n));
+        cache.setTextMatrix(row, 3, n % 3 == 0 ? QStringLiteral("Código %1").arg(n) : QString());
+    };
+    const auto sameAsNew = [&](const char16_t *text) {
+        FieldIndex fresh(cache);
+        const FieldIndex::Matches wanted = fresh.find(QString::fromUtf16(text));
+        const FieldIndex::Matches got = ahead.find(QString::fromUtf16(text));
+        EXPECT_EQ(got.rows, wanted.rows) << QString::fromUtf16(text).toStdString();
+        EXPECT_EQ(got.tables, wanted.tables);
+    };
+    for (int n = 0; n < 200; ++n) {
+        addRow(n);
+        if (n % 7 == 0)
+            ahead.foldAhead(3);
+    }
+    EXPECT_FALSE(ahead.foldAhead(5)) << "five slices of three cannot have folded 600 texts";
+    while (!ahead.foldAhead(64)) {
+    }
+    EXPECT_TRUE(ahead.foldAhead(0));
+    sameAsNew(u"codigo 1");
+    sameAsNew(u"campo_19");
+
+    // A cell written again drops its old text: folding starts over.
+    cache.setTextMatrix(5, 2, QStringLiteral("OTRO"));
+    ahead.foldAhead(10);
+    for (int n = 200; n < 230; ++n)
+        addRow(n);
+    ahead.foldAhead(10);
+    sameAsNew(u"campo_5");
+    sameAsNew(u"otro");
+    sameAsNew(u"codigo 22");
+}
