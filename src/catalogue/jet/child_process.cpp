@@ -6,6 +6,11 @@
 
 #ifdef _WIN32
 #include "common/wide_text.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
 #else
 #include <cerrno>
 #include <csignal>
@@ -46,15 +51,52 @@ void appendQuoted(std::wstring &line, const std::wstring &argument)
     throw std::system_error(int(GetLastError()), std::system_category(), what);
 }
 
+// A pipe whose read end can be waited on with a time limit: anonymous pipes
+// cannot be read overlapped, so this is a named pipe of this process's own,
+// with a name nobody else can guess in advance and a single instance.
+void createPipe(HANDLE &readEnd, HANDLE &writeEnd, SECURITY_ATTRIBUTES &inheritable)
+{
+    static std::atomic<unsigned long> serial = 0;
+    const std::wstring name = L"\\\\.\\pipe\\tolvex-jet-reader-" + std::to_wstring(GetCurrentProcessId()) + L"-"
+                              + std::to_wstring(++serial) + L"-" + std::to_wstring(GetTickCount64());
+    readEnd = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                               PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
+                               1 << 20, 0, nullptr);
+    if (readEnd == INVALID_HANDLE_VALUE)
+        throwLastError("CreateNamedPipe");
+    writeEnd = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (writeEnd == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        CloseHandle(readEnd);
+        throw std::system_error(int(error), std::system_category(), "CreateFile (pipe)");
+    }
+}
+
 } // namespace
+
+// The read in flight: it goes on into its own buffer when a wait times out,
+// and what it brought that the caller had no room for is handed out next.
+struct ChildProcess::PendingRead
+{
+    OVERLAPPED overlapped {};
+    std::vector<char> buffer = std::vector<char>(1 << 20);
+    bool inFlight = false;
+    std::size_t from = 0;   // bytes read but not yet handed out: [from, to)
+    std::size_t to = 0;
+};
 
 ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &arguments)
 {
     SECURITY_ATTRIBUTES inherit {sizeof inherit, nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 1 << 20))
-        throwLastError("CreatePipe");
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    createPipe(readEnd, writeEnd, inherit);
+    HANDLE readDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (readDone == nullptr) {
+        const DWORD error = GetLastError();
+        CloseHandle(readEnd);
+        CloseHandle(writeEnd);
+        throw std::system_error(int(error), std::system_category(), "CreateEvent");
+    }
     HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                              OPEN_EXISTING, 0, nullptr);
 
@@ -98,11 +140,15 @@ ChildProcess::ChildProcess(const std::string &program, const std::vector<std::st
         CloseHandle(nul);
     if (!started) {
         CloseHandle(readEnd);
+        CloseHandle(readDone);
         throw std::system_error(int(error), std::system_category(), "CreateProcess");
     }
     CloseHandle(info.hThread);
     m_process = info.hProcess;
     m_output = readEnd;
+    m_readDone = readDone;
+    m_read = new PendingRead;
+    m_read->overlapped.hEvent = readDone;
 }
 
 ChildProcess::~ChildProcess()
@@ -111,6 +157,14 @@ ChildProcess::~ChildProcess()
         kill();
         wait();
     }
+    if (m_read->inFlight) {
+        // Its buffer goes with it: the read has to be over first.
+        DWORD n = 0;
+        CancelIoEx(m_output, &m_read->overlapped);
+        GetOverlappedResult(m_output, &m_read->overlapped, &n, TRUE);
+    }
+    delete m_read;
+    CloseHandle(m_readDone);
     CloseHandle(m_output);
     CloseHandle(m_process);
 }
@@ -118,22 +172,40 @@ ChildProcess::~ChildProcess()
 ChildProcess::Read ChildProcess::read(char *buffer, std::size_t size, int timeoutMs, std::size_t &got)
 {
     got = 0;
-    const ULONGLONG deadline = GetTickCount64() + ULONGLONG(timeoutMs);
-    for (;;) {
-        DWORD available = 0;
-        if (!PeekNamedPipe(m_output, nullptr, 0, nullptr, &available, nullptr))
-            return Read::End;   // the program closed its end
-        if (available > 0) {
-            DWORD n = 0;
-            if (!ReadFile(m_output, buffer, DWORD(std::min<std::size_t>(size, available)), &n, nullptr))
-                return Read::End;
-            got = n;
-            return Read::Data;
+    PendingRead &r = *m_read;
+    if (r.from == r.to && !r.inFlight) {
+        // A new read; it may be done at once.
+        ResetEvent(m_readDone);
+        r.overlapped.Offset = r.overlapped.OffsetHigh = 0;
+        DWORD n = 0;
+        if (ReadFile(m_output, r.buffer.data(), DWORD(r.buffer.size()), &n, &r.overlapped)) {
+            r.from = 0;
+            r.to = n;
+        } else if (GetLastError() == ERROR_IO_PENDING) {
+            r.inFlight = true;
+        } else {
+            return Read::End;   // the program closed its end (or the pipe broke)
         }
-        if (GetTickCount64() >= deadline)
-            return Read::Timeout;
-        Sleep(5);
     }
+    if (r.inFlight) {
+        // The system signals the event when data comes or the other end
+        // closes: nothing to poll.
+        const DWORD waited = WaitForSingleObject(m_readDone, timeoutMs < 0 ? INFINITE : DWORD(timeoutMs));
+        if (waited == WAIT_TIMEOUT)
+            return Read::Timeout;
+        DWORD n = 0;
+        const BOOL done = GetOverlappedResult(m_output, &r.overlapped, &n, FALSE);
+        r.inFlight = false;
+        if (!done)
+            return Read::End;
+        r.from = 0;
+        r.to = n;
+    }
+    const std::size_t count = std::min(size, r.to - r.from);
+    std::memcpy(buffer, r.buffer.data() + r.from, count);
+    r.from += count;
+    got = count;
+    return Read::Data;
 }
 
 ChildProcess::Exit ChildProcess::wait()

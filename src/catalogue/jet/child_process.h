@@ -36,7 +36,10 @@ public:
 private:
 #ifdef _WIN32
     void *m_process = nullptr;
-    void *m_output = nullptr;
+    void *m_output = nullptr;     // the read end of a named pipe, read overlapped
+    void *m_readDone = nullptr;   // event of the read in flight
+    struct PendingRead;
+    PendingRead *m_read = nullptr;
 #else
     int m_pid = -1;
     int m_output = -1;
