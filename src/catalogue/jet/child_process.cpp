@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 #else
@@ -53,12 +54,15 @@ void appendQuoted(std::wstring &line, const std::wstring &argument)
 
 // A pipe whose read end can be waited on with a time limit: anonymous pipes
 // cannot be read overlapped, so this is a named pipe of this process's own,
-// with a name nobody else can guess in advance and a single instance.
+// with a random name nobody else can know in advance and a single instance
+// (a pipe someone made first under that name makes the creation fail).
 void createPipe(HANDLE &readEnd, HANDLE &writeEnd, SECURITY_ATTRIBUTES &inheritable)
 {
     static std::atomic<unsigned long> serial = 0;
+    std::random_device random;   // the system's generator
     const std::wstring name = L"\\\\.\\pipe\\tolvex-jet-reader-" + std::to_wstring(GetCurrentProcessId()) + L"-"
-                              + std::to_wstring(++serial) + L"-" + std::to_wstring(GetTickCount64());
+                              + std::to_wstring(++serial) + L"-" + std::to_wstring(random()) + L"-"
+                              + std::to_wstring(random());
     readEnd = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
                                PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
                                1 << 20, 0, nullptr);
