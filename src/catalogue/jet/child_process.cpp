@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char **environ;
@@ -336,12 +337,30 @@ bool ChildProcess::waitFor(int timeoutMs, Exit &exit)
             }
             break;
         }
-        if (Clock::now() >= deadline)
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
             return false;
-        ::usleep(1000);
+        sleepUntilExit(int(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count()));
     }
     exit = m_exit;
     return true;
+}
+
+void ChildProcess::sleepUntilExit(int timeoutMs)
+{
+#ifdef SYS_pidfd_open
+    // The process's own descriptor becomes readable when it exits: a wait
+    // that ends at once, with no polling.
+    const int pidfd = int(::syscall(SYS_pidfd_open, m_pid, 0));
+    if (pidfd >= 0) {
+        pollfd fd {pidfd, POLLIN, 0};
+        ::poll(&fd, 1, timeoutMs);   // interrupted or not, the caller looks again
+        ::close(pidfd);
+        return;
+    }
+#endif
+    // A kernel without process descriptors (before Linux 5.3).
+    ::usleep(1000);
 }
 
 void ChildProcess::kill()

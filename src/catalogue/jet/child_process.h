@@ -41,6 +41,9 @@ private:
     struct PendingRead;
     PendingRead *m_read = nullptr;
 #else
+    // Sleeps until the process exits or `timeoutMs` pass.
+    void sleepUntilExit(int timeoutMs);
+
     int m_pid = -1;
     int m_output = -1;
 #endif
