@@ -57,7 +57,7 @@ std::string peakRss(const char *program)
         .toStdString();
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

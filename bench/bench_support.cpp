@@ -160,7 +160,7 @@ void resetPeakRss()
         clear.write("5");
 }
 
-} // namespace
+}   // namespace
 
 bool waitForPaint(QWidget *widget, int timeoutMs)
 {
@@ -176,7 +176,7 @@ bool waitForPaint(QWidget *widget, int timeoutMs)
 // The process's working set now and at its peak, in KB; -1 when unknown.
 static long workingSetKb(bool peak)
 {
-    PROCESS_MEMORY_COUNTERS counters {};
+    PROCESS_MEMORY_COUNTERS counters{};
     if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
         return -1;
     return long((peak ? counters.PeakWorkingSetSize : counters.WorkingSetSize) / 1024);
@@ -200,7 +200,7 @@ long peakRssKb()
     const long peak = statusField("VmHWM");
     if (peak >= 0)
         return peak;
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 #endif
@@ -221,4 +221,4 @@ int peakRssMode(const QString &fixturePath)
     return ok ? 0 : 1;
 }
 
-} // namespace bench
+}   // namespace bench

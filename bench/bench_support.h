@@ -103,4 +103,4 @@ void registerWindowBenchmarks();
 // Closes the windows the benchmarks share (before the application goes).
 void releaseSharedWindows();
 
-} // namespace bench
+}   // namespace bench

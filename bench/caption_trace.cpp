@@ -49,7 +49,7 @@ public:
     }
 };
 
-} // namespace
+}   // namespace
 
 int captionTraceMode(const QString &fixturePath)
 {
@@ -114,4 +114,4 @@ int captionTraceMode(const QString &fixturePath)
     return ok && w.windowTitle() == WorkingCaption ? 0 : 1;
 }
 
-} // namespace bench
+}   // namespace bench

@@ -138,9 +138,15 @@ void fieldList(benchmark::State &state, int kind)
     for (auto _ : state) {
         const auto start = Clock::now();
         switch (kind) {
-        case 0: w.Tw1_NodeClick(tableNode); break;
-        case 1: w.Tw1_NodeClick(databaseNode); break;
-        default: w.MuestraCampos(QString(), QString()); break;
+        case 0:
+            w.Tw1_NodeClick(tableNode);
+            break;
+        case 1:
+            w.Tw1_NodeClick(databaseNode);
+            break;
+        default:
+            w.MuestraCampos(QString(), QString());
+            break;
         }
         state.SetIterationTime(secondsSince(start));
         if (!w.Lw1->Visible()) {
@@ -161,9 +167,16 @@ struct ModeList
     {
         view.setIcons(&images);
         view.setSmallIcons(&images);
-        static const char16_t *headers[] = {u"Campo", u"Descripción", u"Tipo", u"Tamaño", u"Requerido",
-                                            u"Longitud Cero", u"Valor Predeterminado", u"Indice Primario",
-                                            u"Formato", u"Id"};
+        static const char16_t *headers[] = {u"Campo",
+                                            u"Descripción",
+                                            u"Tipo",
+                                            u"Tamaño",
+                                            u"Requerido",
+                                            u"Longitud Cero",
+                                            u"Valor Predeterminado",
+                                            u"Indice Primario",
+                                            u"Formato",
+                                            u"Id"};
         for (const char16_t *h : headers)
             view.ColumnHeaders.Add(QString::fromUtf16(h), 1100);
         view.setVisible(false);
@@ -292,7 +305,7 @@ void add(const std::string &name, Function function)
         ->ReportAggregatesOnly(true);
 }
 
-} // namespace
+}   // namespace
 
 void releaseSharedWindows()
 {
@@ -325,4 +338,4 @@ void registerWindowBenchmarks()
     add("FindField/a-first", [](benchmark::State &s) { findField(s, QStringLiteral("a"), true); });
 }
 
-} // namespace bench
+}   // namespace bench

@@ -51,14 +51,14 @@ void readAll(tolvex::provider::Recordset &rs, const char *const *columns, std::s
             sink = sink + readValue(rs, columns[i]);
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     // A new name for every input: nothing may take a file for one read before.
     static unsigned long serial = 0;
-    const std::string path =
-        folder() + "/tolvex-fuzz-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".mdb";
+    const std::string path = folder() + "/tolvex-fuzz-" + std::to_string(getpid()) + "-" + std::to_string(serial++)
+                             + ".mdb";
     if (FILE *file = std::fopen(path.c_str(), "wb")) {
         if (size)
             std::fwrite(data, 1, size, file);

@@ -87,8 +87,7 @@ long catalogueRows(const std::string &path)
 class FuzzHost : public Host
 {
 public:
-    FuzzHost(std::string folder, std::vector<int> answers)
-        : m_folder(std::move(folder)), m_answers(std::move(answers))
+    FuzzHost(std::string folder, std::vector<int> answers) : m_folder(std::move(folder)), m_answers(std::move(answers))
     {
         // Boxes one failing statement can show: the longest run of retries
         // (the list is used round and round) and the answer that ends it.
@@ -135,7 +134,7 @@ private:
     int m_perFailure = 1;
     int m_boxes = 0;
     bool m_startedUp = false;
-    long m_rows = -1;       // counted when first needed
+    long m_rows = -1;   // counted when first needed
 };
 
 std::vector<QTreeWidgetItem *> allNodes(const TreeView &tree)
@@ -178,7 +177,7 @@ void run(const std::string &folder, std::vector<int> answers)
     QCoreApplication::processEvents();
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -215,8 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // A new folder for every input: nothing may take a file for one read before.
     static unsigned long serial = 0;
-    const std::string folder =
-        baseFolder() + "/tolvex-wfuzz-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + "/";
+    const std::string folder = baseFolder() + "/tolvex-wfuzz-" + std::to_string(getpid()) + "-"
+                               + std::to_string(serial++) + "/";
     const std::string path = folder + catalogue::schema::FileName;
     if (mkdir(folder.c_str(), 0700) != 0)
         std::abort();

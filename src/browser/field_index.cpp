@@ -16,7 +16,7 @@ constexpr int TableColumn = 1;
 constexpr int FieldColumn = 2;
 constexpr int DescriptionColumn = 3;
 
-} // namespace
+}   // namespace
 
 FieldIndex::FieldIndex(const TextGrid &cache) : m_cache(cache) {}
 

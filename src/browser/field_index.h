@@ -50,7 +50,7 @@ private:
     const TextGrid &m_cache;
     std::uint64_t m_generation = 0;
     bool m_built = false;
-    FoldedTexts m_folded;   // the cache's texts, by their numbers
+    FoldedTexts m_folded;              // the cache's texts, by their numbers
     std::vector<std::uint8_t> m_hit;   // per text, during a search
     // Table numbers, kept while the cache keeps its texts.
     QHash<quint64, int> m_tableOfEntries;

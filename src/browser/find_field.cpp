@@ -78,7 +78,7 @@ int listPosition(const TextGrid &cache, int row, const QString &database, const 
     return position;
 }
 
-} // namespace
+}   // namespace
 
 void ForBds::openFindField()
 {

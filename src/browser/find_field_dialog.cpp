@@ -39,7 +39,7 @@ bool movesInList(const QKeyEvent &key)
     }
 }
 
-} // namespace
+}   // namespace
 
 QString matchCountText(bool emptyText, int fields, int tables)
 {

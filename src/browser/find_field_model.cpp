@@ -19,12 +19,9 @@ QString oneLine(const QString &text)
     return line;
 }
 
-} // namespace
+}   // namespace
 
-FindFieldModel::FindFieldModel(const TextGrid &cache, QObject *parent)
-    : QAbstractTableModel(parent), m_cache(cache)
-{
-}
+FindFieldModel::FindFieldModel(const TextGrid &cache, QObject *parent) : QAbstractTableModel(parent), m_cache(cache) {}
 
 void FindFieldModel::setRows(std::vector<int> cacheRows)
 {
@@ -66,10 +63,15 @@ QVariant FindFieldModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
-    case Field: return QStringLiteral("Campo");
-    case Description: return QStringLiteral("Descripción");
-    case Database: return QStringLiteral("Base de datos");
-    case Table: return QStringLiteral("Tabla");
-    default: return {};
+    case Field:
+        return QStringLiteral("Campo");
+    case Description:
+        return QStringLiteral("Descripción");
+    case Database:
+        return QStringLiteral("Base de datos");
+    case Table:
+        return QStringLiteral("Tabla");
+    default:
+        return {};
     }
 }

@@ -80,7 +80,8 @@ std::size_t placeOf(const std::vector<std::uint32_t> &starts, std::size_t place,
     }
     high = std::min(high, starts.size());
     return std::size_t(std::upper_bound(starts.begin() + qsizetype(low), starts.begin() + qsizetype(high), at)
-                       - starts.begin()) - 1;
+                       - starts.begin())
+           - 1;
 }
 
 // Marks in `hit` the number of each text of `buffer` (texts beginning at
@@ -88,8 +89,7 @@ std::size_t placeOf(const std::vector<std::uint32_t> &starts, std::size_t place,
 // holds `needle`.
 template<typename Char>
 void markTexts(std::span<const Char> buffer, const std::vector<std::uint32_t> &starts,
-               const std::vector<std::uint32_t> *numbers, std::span<const Char> needle,
-               std::vector<std::uint8_t> &hit)
+               const std::vector<std::uint32_t> *numbers, std::span<const Char> needle, std::vector<std::uint8_t> &hit)
 {
     qsizetype from = 0;
     std::size_t place = 0;
@@ -106,7 +106,7 @@ void markTexts(std::span<const Char> buffer, const std::vector<std::uint32_t> &s
     }
 }
 
-} // namespace
+}   // namespace
 
 void FoldedTexts::clear()
 {

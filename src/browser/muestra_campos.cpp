@@ -41,7 +41,7 @@ private:
     bool m_outcome = false;
 };
 
-} // namespace
+}   // namespace
 
 // The filters of a node come from the node itself: a database node gives its
 // own text, a table node its parent's text and its own, so names holding

@@ -48,7 +48,7 @@ void appendSlowFold(QStringView text, std::vector<char16_t> &out, std::size_t st
     }
 }
 
-} // namespace
+}   // namespace
 
 void appendSearchFold(QStringView text, std::vector<char16_t> &out)
 {

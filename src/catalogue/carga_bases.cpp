@@ -13,17 +13,28 @@ namespace {
 
 void addColumnHeaders(ColumnHeaderCollection &headers)
 {
-    static const struct { const char16_t *text; int width; int alignment; } columns[] = {
-        {u"Campo", 1100, 0}, {u"Descripción", 2000, 0}, {u"Tipo", 1100, 0},
-        {u"Tamaño", 900, 0}, {u"Requerido", 900, 0}, {u"Longitud Cero", 1000, 0},
-        {u"Valor Predeterminado", 1300, 0}, {u"Indice Primario", 1100, 0},
-        {u"Formato", 1300, 0}, {u"Id", 400, ColumnHeaderCollection::lvwColumnRight},
+    static const struct
+    {
+        const char16_t *text;
+        int width;
+        int alignment;
+    } columns[] = {
+        {u"Campo", 1100, 0},
+        {u"Descripción", 2000, 0},
+        {u"Tipo", 1100, 0},
+        {u"Tamaño", 900, 0},
+        {u"Requerido", 900, 0},
+        {u"Longitud Cero", 1000, 0},
+        {u"Valor Predeterminado", 1300, 0},
+        {u"Indice Primario", 1100, 0},
+        {u"Formato", 1300, 0},
+        {u"Id", 400, ColumnHeaderCollection::lvwColumnRight},
     };
     for (const auto &c : columns)
         headers.Add(QString::fromUtf16(c.text), c.width, c.alignment);
 }
 
-} // namespace
+}   // namespace
 
 // Fills the tree with one node per database and, under it, one per table.
 bool ForBds::CargaBases()
@@ -66,15 +77,15 @@ bool ForBds::CargaBases()
                     s.leave();
                 QString database;
                 s.step([&] { database = row.text(TAB_BAS); });
-                s.step([&] {
-                    Tw1->Nodes.Add({}, 0, catalogue::databaseKey(database), database, ImageList::Database);
-                });
+                s.step([&] { Tw1->Nodes.Add({}, 0, catalogue::databaseKey(database), database, ImageList::Database); });
                 RowLoop tables(s, &databases);
                 while (tables.test([&] { return trimBlanks(row.text(TAB_BAS)) == trimBlanks(database); })) {
                     QString table;
                     s.step([&] { table = row.text(TAB_NOM); });
-                    s.step([&] { Tw1->Nodes.Add(catalogue::databaseKey(database), TreeNodes::tvwChild,
-                                                catalogue::tableKey(database, table), table, ImageList::Table); });
+                    s.step([&] {
+                        Tw1->Nodes.Add(catalogue::databaseKey(database), TreeNodes::tvwChild,
+                                       catalogue::tableKey(database, table), table, ImageList::Table);
+                    });
                     tables.advance([&] { rs->moveNext(); });
                     if (s.test([&] { return rs->eof(); }))
                         break;
@@ -90,8 +101,14 @@ bool ForBds::CargaBases()
         }
 
         result = true;
-        s.step([&] { rs->close(); rs.reset(); });
-        s.step([&] { cn->close(); cn.reset(); });
+        s.step([&] {
+            rs->close();
+            rs.reset();
+        });
+        s.step([&] {
+            cn->close();
+            cn.reset();
+        });
     });
     return result;
 }

@@ -10,7 +10,7 @@ namespace {
 const QString Si = QStringLiteral("Si");
 const QString No = QStringLiteral("No");
 const QString Zero = QStringLiteral("0");
-} // namespace
+}   // namespace
 
 // Copies every catalogue row, as the texts the field list shows, into the
 // structure cache MhDat (row 0 reserved, data from row 1).
@@ -28,9 +28,7 @@ bool ForBds::CargaEstructuras()
     const CatalogueRow row(rs);
 
     // Writes one cell from a column's text.
-    const auto textCell = [&](int col, Column c) {
-        s.step([&] { MhDat.setTextMatrix(int(Fila), col, row.text(c)); });
-    };
+    const auto textCell = [&](int col, Column c) { s.step([&] { MhDat.setTextMatrix(int(Fila), col, row.text(c)); }); };
     // Writes one cell from a test: `whenTrue` or `whenFalse`.
     const auto testCell = [&](int col, const auto &test, const QString &whenTrue, const QString &whenFalse) {
         const bool outcome = s.test(test);
@@ -62,20 +60,41 @@ bool ForBds::CargaEstructuras()
                 textCell(2, TAB_CAM);
                 textCell(3, TAB_DES);
                 textCell(4, TAB_TIP);
-                testCell(5, [&] { lon = row.text(TAB_LON); return !row.isNull(TAB_LON); }, lon, Zero);
-                testCell(6, [&] { return row.isSet(TAB_NUL); }, No, Si);
-                testCell(7, [&] { return row.isSet(TAB_CER); }, Si, No);
+                testCell(
+                    5,
+                    [&] {
+                        lon = row.text(TAB_LON);
+                        return !row.isNull(TAB_LON);
+                    },
+                    lon, Zero);
+                testCell(
+                    6, [&] { return row.isSet(TAB_NUL); }, No, Si);
+                testCell(
+                    7, [&] { return row.isSet(TAB_CER); }, Si, No);
                 textCell(8, TAB_VAL);
-                testCell(9, [&] { return row.isSet(TAB_IND); }, Si, No);
+                testCell(
+                    9, [&] { return row.isSet(TAB_IND); }, Si, No);
                 textCell(10, TAB_FOR);
-                testCell(11, [&] { ord = row.text(TAB_ORD); return !row.isNull(TAB_ORD); }, ord, Zero);
+                testCell(
+                    11,
+                    [&] {
+                        ord = row.text(TAB_ORD);
+                        return !row.isNull(TAB_ORD);
+                    },
+                    ord, Zero);
                 rows.advance([&] { rs->moveNext(); });
             }
         }
         result = true;
         Cargado = true;
-        s.step([&] { rs->close(); rs.reset(); });
-        s.step([&] { cn->close(); cn.reset(); });
+        s.step([&] {
+            rs->close();
+            rs.reset();
+        });
+        s.step([&] {
+            cn->close();
+            cn.reset();
+        });
     });
     return result;
 }

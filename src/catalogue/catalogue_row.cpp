@@ -55,10 +55,7 @@ private:
         QString text;
     };
 
-    static QString convert(std::string_view bytes)
-    {
-        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    }
+    static QString convert(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
     std::unique_ptr<Slot[]> m_slots = std::make_unique<Slot[]>(SlotCount);
     std::array<QString, 256> m_numbers;
@@ -69,14 +66,10 @@ private:
 
 QString connectionString(const QString &path)
 {
-    return QString::fromStdString(
-        tolvex::provider::buildConnectionString(schema::ProviderName, path.toStdString()));
+    return QString::fromStdString(tolvex::provider::buildConnectionString(schema::ProviderName, path.toStdString()));
 }
 
-CatalogueRow::CatalogueRow(const RecordsetVar &rs)
-    : m_rs(rs), m_texts(std::make_unique<TextCache[]>(ColumnCount))
-{
-}
+CatalogueRow::CatalogueRow(const RecordsetVar &rs) : m_rs(rs), m_texts(std::make_unique<TextCache[]>(ColumnCount)) {}
 
 CatalogueRow::~CatalogueRow() = default;
 
@@ -116,4 +109,4 @@ QString CatalogueRow::text(Column c) const
     return QString::fromStdString(v.toText());
 }
 
-} // namespace catalogue
+}   // namespace catalogue

@@ -57,4 +57,4 @@ private:
     std::unique_ptr<TextCache[]> m_texts;   // one per column
 };
 
-} // namespace catalogue
+}   // namespace catalogue

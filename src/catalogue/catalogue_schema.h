@@ -9,12 +9,25 @@
 // provider's tests read the catalogue with these same texts.
 namespace catalogue {
 
-enum Column { TAB_BAS, TAB_NOM, TAB_CAM, TAB_DES, TAB_TIP, TAB_LON, TAB_NUL,
-              TAB_CER, TAB_VAL, TAB_IND, TAB_FOR, TAB_ORD, ColumnCount };
+enum Column {
+    TAB_BAS,
+    TAB_NOM,
+    TAB_CAM,
+    TAB_DES,
+    TAB_TIP,
+    TAB_LON,
+    TAB_NUL,
+    TAB_CER,
+    TAB_VAL,
+    TAB_IND,
+    TAB_FOR,
+    TAB_ORD,
+    ColumnCount
+};
 
-inline constexpr std::array<const char *, ColumnCount> ColumnNames = {
-    "TAB_BAS", "TAB_NOM", "TAB_CAM", "TAB_DES", "TAB_TIP", "TAB_LON",
-    "TAB_NUL", "TAB_CER", "TAB_VAL", "TAB_IND", "TAB_FOR", "TAB_ORD"};
+inline constexpr std::array<const char *, ColumnCount> ColumnNames = {"TAB_BAS", "TAB_NOM", "TAB_CAM", "TAB_DES",
+                                                                      "TAB_TIP", "TAB_LON", "TAB_NUL", "TAB_CER",
+                                                                      "TAB_VAL", "TAB_IND", "TAB_FOR", "TAB_ORD"};
 
 namespace schema {
 
@@ -26,6 +39,6 @@ inline constexpr const char *GroupedQuery =
 // The structure load: every field, by database, table and position.
 inline constexpr const char *FullQuery = "SELECT * FROM TABLAS ORDER BY TAB_BAS,TAB_NOM,TAB_ORD";
 
-} // namespace schema
+}   // namespace schema
 
-} // namespace catalogue
+}   // namespace catalogue

@@ -14,8 +14,8 @@ inline QString databaseKey(const QString &database)
 // several databases; the length prefix keeps every pair of names apart.
 inline QString tableKey(const QString &database, const QString &table)
 {
-    return QLatin1Char('T') + QString::number(database.size()) + QLatin1Char(':') + database
-           + QLatin1Char('\\') + table;
+    return QLatin1Char('T') + QString::number(database.size()) + QLatin1Char(':') + database + QLatin1Char('\\')
+           + table;
 }
 
-} // namespace catalogue
+}   // namespace catalogue

@@ -50,4 +50,4 @@ constexpr std::string_view trimAscii(std::string_view text, std::string_view bla
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-} // namespace tolvex
+}   // namespace tolvex

@@ -11,8 +11,7 @@ namespace tolvex {
 class Failure : public std::runtime_error
 {
 public:
-    Failure(std::int32_t number, const std::string &description)
-        : std::runtime_error(description), m_number(number) {}
+    Failure(std::int32_t number, const std::string &description) : std::runtime_error(description), m_number(number) {}
 
     std::int32_t number() const noexcept { return m_number; }
     std::string description() const { return what(); }
@@ -37,6 +36,6 @@ constexpr std::int32_t NoSuchTable = -2147217865;       // 0x80040E37
 constexpr std::int32_t SyntaxError = -2147217900;       // 0x80040E14: the query text is wrong
 constexpr std::int32_t NoCurrentRecord = 3021;
 constexpr std::int32_t ObjectClosed = 3704;
-} // namespace errors
+}   // namespace errors
 
-} // namespace tolvex
+}   // namespace tolvex

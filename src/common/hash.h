@@ -59,4 +59,4 @@ inline std::uint64_t hashTextEnds(std::string_view text)
     return mixBits(head ^ mixBits(tail ^ text.size()));
 }
 
-} // namespace tolvex
+}   // namespace tolvex

@@ -32,4 +32,4 @@ inline void adviseHugePages(const void *data, std::size_t bytes)
 #endif
 }
 
-} // namespace tolvex
+}   // namespace tolvex

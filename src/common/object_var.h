@@ -53,4 +53,4 @@ private:
     unsigned long m_made = 0;
 };
 
-} // namespace tolvex
+}   // namespace tolvex

@@ -34,6 +34,6 @@ inline std::string narrow(std::wstring_view wide)
     return out;
 }
 
-} // namespace tolvex
+}   // namespace tolvex
 
 #endif

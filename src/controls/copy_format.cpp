@@ -43,7 +43,7 @@ void appendHtmlRow(QString &html, const QStringList &cells, QLatin1String tag)
     html += QLatin1String("</tr>\n");
 }
 
-} // namespace
+}   // namespace
 
 CopyFormats copyFormats(const QStringList &titles, const std::vector<QStringList> &rows)
 {

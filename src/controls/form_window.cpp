@@ -36,10 +36,9 @@ QAccessibleInterface *accessibleForm(const QString &className, QObject *object)
     return new QAccessibleWidget(form, QAccessible::Window);
 }
 
-} // namespace
+}   // namespace
 
-FormWindow::FormWindow(Host &host, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_host(host), m_twips(host)
+FormWindow::FormWindow(Host &host, QWidget *parent) : QWidget(parent, Qt::Window), m_host(host), m_twips(host)
 {
     static const bool accessible = [] {
         QAccessible::installFactory(accessibleForm);
@@ -64,10 +63,22 @@ QSize FormWindow::frameExtra() const
     return {std::max(0, outer.width() - inner.width()), std::max(0, outer.height() - inner.height())};
 }
 
-int FormWindow::Height() const { return m_twips.toTwipsY(height() + frameExtra().height()); }
-int FormWindow::Width() const { return m_twips.toTwipsX(width() + frameExtra().width()); }
-int FormWindow::Top() const { return m_twips.toTwipsY(frameGeometry().y()); }
-int FormWindow::Left() const { return m_twips.toTwipsX(frameGeometry().x()); }
+int FormWindow::Height() const
+{
+    return m_twips.toTwipsY(height() + frameExtra().height());
+}
+int FormWindow::Width() const
+{
+    return m_twips.toTwipsX(width() + frameExtra().width());
+}
+int FormWindow::Top() const
+{
+    return m_twips.toTwipsY(frameGeometry().y());
+}
+int FormWindow::Left() const
+{
+    return m_twips.toTwipsX(frameGeometry().x());
+}
 
 void FormWindow::setHeight(int twips)
 {
@@ -90,8 +101,14 @@ void FormWindow::setLeft(double twips)
     move(m_twips.toPixelsX(twips), frameGeometry().y());
 }
 
-int FormWindow::ScaleHeight() const { return m_twips.toTwipsY(height()); }
-int FormWindow::ScaleWidth() const { return m_twips.toTwipsX(width()); }
+int FormWindow::ScaleHeight() const
+{
+    return m_twips.toTwipsY(height());
+}
+int FormWindow::ScaleWidth() const
+{
+    return m_twips.toTwipsX(width());
+}
 
 void FormWindow::setClientSize(int widthTwips, int heightTwips)
 {

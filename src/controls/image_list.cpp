@@ -21,7 +21,7 @@ QPixmap doubled(const QPixmap &picture)
     return picture.scaled(picture.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
-} // namespace
+}   // namespace
 
 ImageList::ImageList()
 {

@@ -26,7 +26,7 @@ const QString &cellText(const ListItemData &item, int column)
     return column == 0 ? item.text : item.subItems[size_t(column - 1)];
 }
 
-} // namespace
+}   // namespace
 
 ListModel::ListModel(QObject *parent) : QAbstractTableModel(parent) {}
 

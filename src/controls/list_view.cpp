@@ -45,7 +45,7 @@ bool isMenuKey(const QKeyEvent *event)
            || (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
 }
 
-} // namespace
+}   // namespace
 
 // Paints the list modes' items. Every item gets the same size, computed by
 // the list from its widest text, so the view never asks each item for its
@@ -99,15 +99,9 @@ private:
 // ListView
 
 ListView::ListView(const Twips &twips, QWidget *parent)
-    : QWidget(parent),
-      TwipsGeometry(twips, *this),
-      m_model(new ListModel(this)),
-      ListItems(*m_model),
-      ColumnHeaders(*m_model),
-      m_stack(new QStackedWidget(this)),
-      m_iconView(new QListView),
-      m_reportView(new QTreeView),
-      m_delegate(new ListItemDelegate(this))
+    : QWidget(parent), TwipsGeometry(twips, *this), m_model(new ListModel(this)), ListItems(*m_model),
+      ColumnHeaders(*m_model), m_stack(new QStackedWidget(this)), m_iconView(new QListView),
+      m_reportView(new QTreeView), m_delegate(new ListItemDelegate(this))
 {
     // The list modes: one QListView re-flowed per mode. Uniform sizes and a
     // fixed grid keep its layout linear in the number of items.
@@ -146,8 +140,8 @@ ListView::ListView(const Twips &twips, QWidget *parent)
     m_reportView->setSelectionModel(m_iconView->selectionModel());
     delete ownSelection;
 
-    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_iconView),
-                                    static_cast<QAbstractItemView *>(m_reportView)}) {
+    for (QAbstractItemView *view :
+         {static_cast<QAbstractItemView *>(m_iconView), static_cast<QAbstractItemView *>(m_reportView)}) {
         // Click, Shift/Ctrl+click, Ctrl+A and Shift+arrows select several.
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -405,7 +399,8 @@ void ListView::postSync()
     if (m_syncPosted)
         return;
     m_syncPosted = true;
-    QMetaObject::invokeMethod(this, [this] { syncModel(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { syncModel(); }, Qt::QueuedConnection);
 }
 
 void ListView::forgetMeasures()
@@ -477,8 +472,7 @@ void ListView::configureListView()
     QSize grid;
     if (m_view == lvwIcon) {
         // Picture above, one line of text below.
-        item = QSize(std::clamp(m_textWidth + 8, 72, MaxLargeItemWidth),
-                     LargeTopInset + 32 + 4 + metrics.height() + 4);
+        item = QSize(std::clamp(m_textWidth + 8, 72, MaxLargeItemWidth), LargeTopInset + 32 + 4 + metrics.height() + 4);
         grid = item + QSize(4, 6);
         m_iconView->setIconSize(QSize(32, 32));
         m_iconView->setFlow(QListView::LeftToRight);

@@ -70,18 +70,18 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void syncModel();           // pushes pending items to the views
-    void postSync();            // syncs once control returns to the event loop
-    void forgetMeasures();      // the items went: measure from scratch
-    void applyHeaders();        // report columns shown and sized per header
-    bool measureNewTexts();     // true when the widest text changed
-    void configureListView();   // item size, grid and flow of the list modes
+    void syncModel();                        // pushes pending items to the views
+    void postSync();                         // syncs once control returns to the event loop
+    void forgetMeasures();                   // the items went: measure from scratch
+    void applyHeaders();                     // report columns shown and sized per header
+    bool measureNewTexts();                  // true when the widest text changed
+    void configureListView();                // item size, grid and flow of the list modes
     std::vector<int> selectedRows() const;   // in the order shown
     // Puts the selected items on the clipboard as text and as an HTML table,
     // with the column titles first; leaves the clipboard alone when nothing
     // is selected. Ctrl+C and the platform's copy keys do this.
     void copySelection();
-    bool viewKeyPress(QKeyEvent *event);     // true when the list took the key
+    bool viewKeyPress(QKeyEvent *event);   // true when the list took the key
     QPoint menuPoint();
 
     QStackedWidget *m_stack;

@@ -36,22 +36,32 @@ ButtonSet buttonSet(int style)
 QMessageBox::Icon icon(int style)
 {
     switch (style & 0x70) {
-    case 16: return QMessageBox::Critical;
-    case 32: return QMessageBox::Question;
-    case 48: return QMessageBox::Warning;
-    case 64: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    case 16:
+        return QMessageBox::Critical;
+    case 32:
+        return QMessageBox::Question;
+    case 48:
+        return QMessageBox::Warning;
+    case 64:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
     }
 }
 
 int reply(QMessageBox::StandardButton button)
 {
     switch (button) {
-    case QMessageBox::Ok: return Host::Ok;
-    case QMessageBox::Abort: return Host::Abort;
-    case QMessageBox::Retry: return Host::Retry;
-    case QMessageBox::Ignore: return Host::Ignore;
-    default: return 0;
+    case QMessageBox::Ok:
+        return Host::Ok;
+    case QMessageBox::Abort:
+        return Host::Abort;
+    case QMessageBox::Retry:
+        return Host::Retry;
+    case QMessageBox::Ignore:
+        return Host::Ignore;
+    default:
+        return 0;
     }
 }
 
@@ -65,14 +75,14 @@ QScreen *screen()
 qint64 nowMs()
 {
 #ifdef CLOCK_MONOTONIC_COARSE
-    timespec now {};
+    timespec now{};
     if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0)
         return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + 1;
 #endif
     return QDeadlineTimer::current().deadline() + 1;
 }
 
-} // namespace
+}   // namespace
 
 QtHost::QtHost(QWidget *dialogParent) : m_parent(dialogParent) {}
 
@@ -83,15 +93,20 @@ namespace {
 QString spanishCaption(QMessageBox::StandardButton button)
 {
     switch (button) {
-    case QMessageBox::Ok: return QStringLiteral("Aceptar");
-    case QMessageBox::Abort: return QStringLiteral("&Anular");
-    case QMessageBox::Retry: return QStringLiteral("&Reintentar");
-    case QMessageBox::Ignore: return QStringLiteral("&Omitir");
-    default: return {};   // keep the toolkit's own text
+    case QMessageBox::Ok:
+        return QStringLiteral("Aceptar");
+    case QMessageBox::Abort:
+        return QStringLiteral("&Anular");
+    case QMessageBox::Retry:
+        return QStringLiteral("&Reintentar");
+    case QMessageBox::Ignore:
+        return QStringLiteral("&Omitir");
+    default:
+        return {};   // keep the toolkit's own text
     }
 }
 
-} // namespace
+}   // namespace
 
 int QtHost::msgBox(const QString &prompt, int style, const QString &title)
 {
@@ -214,8 +229,7 @@ QSize QtHost::screenTwips() const
     if (s == nullptr)
         return {};
     const QSize px = s->size();
-    return {int(std::lround(px.width() * twipsPerPixelX())),
-            int(std::lround(px.height() * twipsPerPixelY()))};
+    return {int(std::lround(px.width() * twipsPerPixelX())), int(std::lround(px.height() * twipsPerPixelY()))};
 }
 
 double QtHost::twipsPerPixelX() const

@@ -47,7 +47,7 @@ private:
     QPointer<QWidget> m_titleWindow;   // window of the caption held back
     QString m_title;
     bool m_titleHeld = false;
-    qint64 m_titleShown = 0;           // when a title last reached the screen
+    qint64 m_titleShown = 0;   // when a title last reached the screen
     std::unique_ptr<QTimer> m_titleTimer;
-    bool m_working = false;            // inside serveEventsDuring
+    bool m_working = false;   // inside serveEventsDuring
 };

@@ -26,14 +26,14 @@ Report describeCurrent()
     } catch (const std::bad_alloc &) {
         return {tolvex::errors::OutOfMemory, QStringLiteral("Memoria insuficiente")};
     } catch (const std::exception &e) {
-        return {InvalidCall, QStringLiteral("Llamada a procedimiento o argumento no válidos: ")
-                                 + QString::fromUtf8(e.what())};
+        return {InvalidCall,
+                QStringLiteral("Llamada a procedimiento o argumento no válidos: ") + QString::fromUtf8(e.what())};
     } catch (...) {
         return {InvalidCall, QStringLiteral("Llamada a procedimiento o argumento no válidos")};
     }
 }
 
-} // namespace
+}   // namespace
 
 StepRunner::StepRunner(Host &host, QString prefix, qint32 &resp)
     : m_host(host), m_prefix(std::move(prefix)), m_resp(resp)

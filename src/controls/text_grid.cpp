@@ -36,7 +36,7 @@ void TextGrid::resetTexts()
 {
     m_blocks.clear();
     m_blocks.push_back(std::make_unique<QString[]>(BlockSize));
-    m_textCount = 1;          // entry 0: the empty cell
+    m_textCount = 1;   // entry 0: the empty cell
     m_uses.assign(1, 0);
     m_free.clear();
     m_recent.fill({});

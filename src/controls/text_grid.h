@@ -61,9 +61,9 @@ public:
 
     int Rows() const { return m_rows; }
     int Cols() const { return m_cols; }
-    void setRows(int rows);     // keeps the cells of the rows that remain
-    void setCols(int cols);     // keeps the cells of the columns that remain
-    void Clear();               // empties every cell, keeps Rows and Cols
+    void setRows(int rows);   // keeps the cells of the rows that remain
+    void setCols(int cols);   // keeps the cells of the columns that remain
+    void Clear();             // empties every cell, keeps Rows and Cols
 
     // The reference stays valid until the cell is set again or the grid
     // is cleared or resized. (Inline: a filter reads every row of a big
@@ -156,9 +156,9 @@ private:
     // that column's memory.
     std::vector<Column> m_columns;
     std::vector<std::unique_ptr<QString[]>> m_blocks;
-    Index m_textCount = 0;         // entries in use or free, from 0
-    std::vector<Index> m_uses;     // cells using each entry
-    std::vector<Index> m_free;     // entries no cell uses, for reuse
+    Index m_textCount = 0;       // entries in use or free, from 0
+    std::vector<Index> m_uses;   // cells using each entry
+    std::vector<Index> m_free;   // entries no cell uses, for reuse
     std::uint64_t m_generation = 0;
 
     // Entries made lately for shared texts, by the address of their

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int KeyRole = Qt::UserRole;
 
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------------------
 // TreeNode
@@ -40,8 +40,7 @@ void TreeNodes::Clear()
     m_tree.clear();
 }
 
-TreeNode TreeNodes::Add(const QString &relative, int relationship, const QString &key,
-                        const QString &text, int image)
+TreeNode TreeNodes::Add(const QString &relative, int relationship, const QString &key, const QString &text, int image)
 {
     if (relationship < 0 || relationship > tvwChild || (!relative.isEmpty() && relationship != tvwChild))
         throwInvalidValue();
@@ -82,8 +81,7 @@ TreeNode TreeNodes::Item(const QString &key) const
 // ---------------------------------------------------------------------------
 // TreeView
 
-TreeView::TreeView(const Twips &twips, QWidget *parent)
-    : QTreeWidget(parent), TwipsGeometry(twips, *this), Nodes(*this)
+TreeView::TreeView(const Twips &twips, QWidget *parent) : QTreeWidget(parent), TwipsGeometry(twips, *this), Nodes(*this)
 {
     setColumnCount(1);
     setHeaderHidden(true);
@@ -96,9 +94,8 @@ TreeView::TreeView(const Twips &twips, QWidget *parent)
         if (!m_quiet)
             Q_EMIT Expand(TreeNode(item));
     });
-    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
-        Q_EMIT Collapse(TreeNode(item));
-    });
+    connect(this, &QTreeWidget::itemCollapsed, this,
+            [this](QTreeWidgetItem *item) { Q_EMIT Collapse(TreeNode(item)); });
 }
 
 void TreeView::mousePressEvent(QMouseEvent *event)

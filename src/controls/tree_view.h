@@ -47,8 +47,7 @@ public:
     // another one beside a relative, errors::KeyNotUnique for a key already
     // in the tree, errors::ElementNotFound for an unknown relative, and
     // errors::ElementNotFound for a picture number outside the image list.
-    TreeNode Add(const QString &relative, int relationship, const QString &key,
-                 const QString &text, int image);
+    TreeNode Add(const QString &relative, int relationship, const QString &key, const QString &text, int image);
     TreeNode Item(const QString &key) const;   // null when absent
 
 private:
@@ -101,6 +100,6 @@ private:
     void setAsideCurrent();
 
     const ImageList *m_images = nullptr;
-    bool m_quiet = false;   // expansions raise no Expand event
+    bool m_quiet = false;            // expansions raise no Expand event
     QPersistentModelIndex m_aside;   // the current node while without the focus
 };

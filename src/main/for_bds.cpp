@@ -16,14 +16,14 @@ namespace {
 // Design sizes and positions, twips.
 constexpr int DesignClientWidth = 3810;
 constexpr int DesignClientHeight = 1290;
-} // namespace
+}   // namespace
 
 ForBds::ForBds(Host &host, QWidget *parent)
     : FormWindow(host, parent), m_fieldIndex(std::make_unique<FieldIndex>(MhDat))
 {
     setCaption(QStringLiteral("Bases de Datos de Tolvex 30"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                   | Qt::WindowCloseButtonHint);
     setWindowIcon(ImageList::programIcon());
     QPalette grey = palette();
     grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));

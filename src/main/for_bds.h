@@ -12,8 +12,14 @@
 class FieldIndex;
 class FindFieldDialog;
 class ListView;
-namespace tolvex::provider { class Connection; class Recordset; }
-namespace tolvex { template<typename T> class ObjectVar; }
+namespace tolvex::provider {
+class Connection;
+class Recordset;
+}   // namespace tolvex::provider
+namespace tolvex {
+template<typename T>
+class ObjectVar;
+}
 class MenuArray;
 class QMenu;
 class QTimer;
@@ -53,13 +59,13 @@ public:
     ForBds &operator=(const ForBds &) = delete;
 
     // Form fields, shared by the routines.
-    QString RutaApp;     // the program's folder, ending in the folder separator
-    QString Cadena;      // a load's connection string, then its SQL text
-    qint32 Resp = 0;     // the reply of the last error box
-    qint64 Fila = 0;     // the cache row the structure load is writing
+    QString RutaApp;        // the program's folder, ending in the folder separator
+    QString Cadena;         // a load's connection string, then its SQL text
+    qint32 Resp = 0;        // the reply of the last error box
+    qint64 Fila = 0;        // the cache row the structure load is writing
     bool Cargado = false;   // the structure load reached its end: no start-up again
-    QString NomBas;      // database filter of the last selection
-    QString NomTab;      // table filter of the last selection
+    QString NomBas;         // database filter of the last selection
+    QString NomTab;         // table filter of the last selection
 
     // Controls.
     TreeView *Tw1;       // the tree of databases and their tables
@@ -86,8 +92,7 @@ public:
     bool CargaEstructuras();
     void FiltrosDeNodo(const TreeNode &node);
     // An exact filter passes only its own name, even when that name is empty.
-    bool MuestraCampos(const QString &Base, const QString &Tabla, bool BaseExacta = false,
-                       bool TablaExacta = false);
+    bool MuestraCampos(const QString &Base, const QString &Tabla, bool BaseExacta = false, bool TablaExacta = false);
 
     // Finding a field (Ctrl+F): opens the dialog once the tree is there.
     void openFindField();

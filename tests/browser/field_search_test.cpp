@@ -12,12 +12,16 @@
 
 TEST(FieldSearch, FoldingDropsAccentsAndCaseButKeepsEnye)
 {
-    const struct { const char16_t *text; const char16_t *folded; } cases[] = {
+    const struct
+    {
+        const char16_t *text;
+        const char16_t *folded;
+    } cases[] = {
         {u"ÁÉÍÓÚÜ áéíóúü", u"aeiouu aeiouu"},
         {u"Ñandú AÑO año", u"ñandu año año"},
         {u"A\u0301rea N\u0303u n\u0303", u"area ñu ñ"},   // decomposed letters
         {u"Ça Ø ß İ", u"ca ø ß i"},
-        {u"ΆΈΉ Ωmega", u"αεη ωmega"},                     // beyond the Latin letters
+        {u"ΆΈΉ Ωmega", u"αεη ωmega"},   // beyond the Latin letters
         {u"", u""},
     };
     for (const auto &c : cases) {

@@ -12,17 +12,30 @@ namespace {
 
 QStringList titles()
 {
-    return {QStringLiteral("Campo"), QStringLiteral("Descripción"), QStringLiteral("Tipo"),
-            QStringLiteral("Tamaño"), QStringLiteral("Requerido"), QStringLiteral("Longitud Cero"),
-            QStringLiteral("Valor Predeterminado"), QStringLiteral("Indice Primario"),
-            QStringLiteral("Formato"), QStringLiteral("Id")};
+    return {QStringLiteral("Campo"),
+            QStringLiteral("Descripción"),
+            QStringLiteral("Tipo"),
+            QStringLiteral("Tamaño"),
+            QStringLiteral("Requerido"),
+            QStringLiteral("Longitud Cero"),
+            QStringLiteral("Valor Predeterminado"),
+            QStringLiteral("Indice Primario"),
+            QStringLiteral("Formato"),
+            QStringLiteral("Id")};
 }
 
 QStringList row(const char16_t *name, const char16_t *description, const char16_t *id)
 {
-    return {QString::fromUtf16(name), QString::fromUtf16(description), QStringLiteral("Texto"),
-            QStringLiteral("10"), QStringLiteral("No"), QStringLiteral("Si"), QString(),
-            QStringLiteral("No"), QString(), QString::fromUtf16(id)};
+    return {QString::fromUtf16(name),
+            QString::fromUtf16(description),
+            QStringLiteral("Texto"),
+            QStringLiteral("10"),
+            QStringLiteral("No"),
+            QStringLiteral("Si"),
+            QString(),
+            QStringLiteral("No"),
+            QString(),
+            QString::fromUtf16(id)};
 }
 
 // A selection as the field list gives it: empty (Null) cells, and
@@ -69,7 +82,12 @@ TEST(CopyFormats, FieldListSelectionAsTextAndHtml)
 // One cell at a time, between two plain ones.
 TEST(CopyFormats, CellsQuotedOnlyWhenAPasteWouldSplitThem)
 {
-    const struct { const char16_t *cell; const char16_t *text; const char16_t *html; } cases[] = {
+    const struct
+    {
+        const char16_t *cell;
+        const char16_t *text;
+        const char16_t *html;
+    } cases[] = {
         {u"", u"", u""},
         {u"  con blancos  ", u"  con blancos  ", u"  con blancos  "},
         {u"coma, y punto;", u"coma, y punto;", u"coma, y punto;"},
@@ -95,11 +113,11 @@ TEST(CopyFormats, CellsQuotedOnlyWhenAPasteWouldSplitThem)
 TEST(CopyFormats, RowsTakeTheWidthOfTheTitles)
 {
     const CopyFormats out = copyFormats({QStringLiteral("A"), QStringLiteral("B")},
-                                        {{QStringLiteral("1")}, {QStringLiteral("1"), QStringLiteral("2"),
-                                                                  QStringLiteral("3")}});
+                                        {{QStringLiteral("1")},
+                                         {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}});
     EXPECT_EQ(out.text, QStringLiteral("A\tB\n1\t\n1\t2\n"));
     EXPECT_TRUE(out.html.contains(QStringLiteral("<tr><td>1</td><td></td></tr>")));
     EXPECT_FALSE(out.html.contains(QStringLiteral("<td>3</td>")));
 }
 
-} // namespace
+}   // namespace

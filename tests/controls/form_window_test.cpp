@@ -66,10 +66,7 @@ protected:
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
-    QSize frame() const
-    {
-        return form.frameGeometry().size() - form.geometry().size();
-    }
+    QSize frame() const { return form.frameGeometry().size() - form.geometry().size(); }
 };
 
 TEST_F(FormWindowTest, CaptionReachesTheHostAndTheTitle)
@@ -77,7 +74,8 @@ TEST_F(FormWindowTest, CaptionReachesTheHostAndTheTitle)
     host.captions.clear();
     form.setCaption(QStringLiteral("Cargando bases..."));
     form.setCaption(QStringLiteral("Estructura de las tablas"));
-    EXPECT_EQ(host.captions, (QStringList{QStringLiteral("Cargando bases..."), QStringLiteral("Estructura de las tablas")}));
+    EXPECT_EQ(host.captions,
+              (QStringList{QStringLiteral("Cargando bases..."), QStringLiteral("Estructura de las tablas")}));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Estructura de las tablas"));
     // Screen readers see a window of its own, named by the caption.
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&form);
@@ -131,7 +129,11 @@ TEST_F(FormWindowTest, StateChangesRaiseResize)
     EXPECT_EQ(form.WindowState(), FormWindow::vbNormal);
     ASSERT_FALSE(form.resizes.isEmpty());   // showing the window lays it out
 
-    const struct { Qt::WindowState qt; int state; } states[] = {
+    const struct
+    {
+        Qt::WindowState qt;
+        int state;
+    } states[] = {
         {Qt::WindowMaximized, FormWindow::vbMaximized},
         {Qt::WindowMinimized, FormWindow::vbMinimized},
         {Qt::WindowFullScreen, FormWindow::vbMaximized},
@@ -242,4 +244,4 @@ TEST_F(FormWindowTest, PopupMenuDoesNotWait)
     form.PopupMenu(nullptr);
 }
 
-} // namespace
+}   // namespace

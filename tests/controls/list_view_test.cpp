@@ -85,11 +85,22 @@ protected:
     }
     void addProgramHeaders()
     {
-        const struct { const char16_t *text; int width; int alignment; } columns[] = {
-            {u"Campo", 1100, 0}, {u"Descripción", 2000, 0}, {u"Tipo", 1100, 0},
-            {u"Tamaño", 900, 0}, {u"Requerido", 900, 0}, {u"Longitud Cero", 1000, 0},
-            {u"Valor Predeterminado", 1300, 0}, {u"Indice Primario", 1100, 0},
-            {u"Formato", 1300, 0}, {u"Id", 400, ColumnHeaderCollection::lvwColumnRight},
+        const struct
+        {
+            const char16_t *text;
+            int width;
+            int alignment;
+        } columns[] = {
+            {u"Campo", 1100, 0},
+            {u"Descripción", 2000, 0},
+            {u"Tipo", 1100, 0},
+            {u"Tamaño", 900, 0},
+            {u"Requerido", 900, 0},
+            {u"Longitud Cero", 1000, 0},
+            {u"Valor Predeterminado", 1300, 0},
+            {u"Indice Primario", 1100, 0},
+            {u"Formato", 1300, 0},
+            {u"Id", 400, ColumnHeaderCollection::lvwColumnRight},
         };
         for (const auto &c : columns)
             list->ColumnHeaders.Add(QString::fromUtf16(c.text), c.width, c.alignment);
@@ -167,7 +178,11 @@ TEST_F(ListViewTest, ModelGivesTextsTooltipAndPicturesPerMode)
         const QVariant decoration = model()->index(row, 0).data(Qt::DecorationRole);
         return decoration.isValid() ? decoration.value<QIcon>().cacheKey() : 0;
     };
-    const struct { int mode; int picture; } cases[] = {
+    const struct
+    {
+        int mode;
+        int picture;
+    } cases[] = {
         {ListView::lvwIcon, ImageList::KeyField},
         {ListView::lvwSmallIcon, ImageList::Field},
         {ListView::lvwList, ImageList::Field},
@@ -210,7 +225,12 @@ TEST_F(ListViewTest, BadArgumentsFail)
 {
     ListItem first = list->ListItems.Add(QStringLiteral("CAMPO"));
     fill(1);
-    const struct { const char *what; std::function<void()> statement; int number; } cases[] = {
+    const struct
+    {
+        const char *what;
+        std::function<void()> statement;
+        int number;
+    } cases[] = {
         {"sub-item 0", [&] { first.setSubItems(0, {}); }, errors::InvalidPropertyValue},
         {"sub-item 10", [&] { first.setSubItems(10, {}); }, errors::InvalidPropertyValue},
         {"view -1", [&] { list->setView(-1); }, errors::InvalidPropertyValue},
@@ -219,7 +239,12 @@ TEST_F(ListViewTest, BadArgumentsFail)
          errors::InvalidPropertyValue},
         {"picture 0", [&] { images.icon(0); }, errors::ElementNotFound},
         {"picture 5", [&] { images.icon(5); }, errors::ElementNotFound},
-        {"item gone with Clear", [&] { list->ListItems.Clear(); first.setIcon(1); }, errors::SubscriptOutOfRange},
+        {"item gone with Clear",
+         [&] {
+             list->ListItems.Clear();
+             first.setIcon(1);
+         },
+         errors::SubscriptOutOfRange},
     };
     for (const auto &c : cases)
         EXPECT_EQ(failureOf(c.statement), c.number) << c.what;
@@ -251,17 +276,24 @@ TEST_F(ListViewTest, ReportColumnsFollowTheHeaders)
     fill(1);
     list->Refresh();
 
-    const struct { int column; const char16_t *text; int pixels; bool right; } columns[] = {
-        {0, u"Campo", 73, false}, {1, u"Descripción", 133, false}, {3, u"Tamaño", 60, false},
-        {6, u"Valor Predeterminado", 87, false}, {9, u"Id", 27, true},
+    const struct
+    {
+        int column;
+        const char16_t *text;
+        int pixels;
+        bool right;
+    } columns[] = {
+        {0, u"Campo", 73, false},  {1, u"Descripción", 133, false},
+        {3, u"Tamaño", 60, false}, {6, u"Valor Predeterminado", 87, false},
+        {9, u"Id", 27, true},
     };
     for (const auto &c : columns) {
         SCOPED_TRACE(c.column);
         EXPECT_FALSE(header->isSectionHidden(c.column));
         EXPECT_EQ(model()->headerData(c.column, Qt::Horizontal).toString(), QString::fromUtf16(c.text));
         EXPECT_EQ(header->sectionSize(c.column), c.pixels);
-        const auto headerAlign = model()->headerData(c.column, Qt::Horizontal, Qt::TextAlignmentRole)
-                                     .value<Qt::Alignment>();
+        const auto headerAlign =
+            model()->headerData(c.column, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
         const auto cellAlign = model()->index(0, c.column).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
         EXPECT_EQ(bool(headerAlign & Qt::AlignRight), c.right);
         EXPECT_EQ(bool(cellAlign & Qt::AlignRight), c.right);
@@ -352,7 +384,8 @@ TEST_F(ListViewTest, SortingByAHeaderLeavesTheItemsInPlace)
 TEST_F(ListViewTest, ViewModesSwitchTheShownView)
 {
     if (fixtures::underWine())
-        GTEST_SKIP() << "under Wine the offscreen platform measures text with a fallback font wider than the list's cap on item width";
+        GTEST_SKIP() << "under Wine the offscreen platform measures text with a fallback font wider than the list's "
+                        "cap on item width";
     QAbstractItemModelTester tester(model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(list->View(), ListView::lvwReport) << "the list opens in report mode";
     fill(40);
@@ -365,7 +398,12 @@ TEST_F(ListViewTest, ViewModesSwitchTheShownView)
     auto *stack = list->findChild<QStackedWidget *>();
     ASSERT_NE(stack, nullptr);
 
-    const struct { int mode; QListView::Flow flow; int icon; } cases[] = {
+    const struct
+    {
+        int mode;
+        QListView::Flow flow;
+        int icon;
+    } cases[] = {
         {ListView::lvwIcon, QListView::LeftToRight, 32},
         {ListView::lvwSmallIcon, QListView::LeftToRight, 16},
         {ListView::lvwList, QListView::TopToBottom, 16},
@@ -403,7 +441,13 @@ TEST_F(ListViewTest, MouseDownReportsButtonShiftAndTwips)
     list->move(20, 10);
     list->setVisible(true);
     QSignalSpy down(list, &ListView::MouseDown);
-    const struct { Qt::MouseButton button; Qt::KeyboardModifiers modifiers; int code; int shift; } cases[] = {
+    const struct
+    {
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        int code;
+        int shift;
+    } cases[] = {
         {Qt::LeftButton, {}, 1, 0},
         {Qt::RightButton, Qt::ShiftModifier, 2, 1},
         {Qt::MiddleButton, Qt::ControlModifier | Qt::AltModifier, 4, 6},
@@ -452,8 +496,8 @@ protected:
     void SetUp() override
     {
         addProgramHeaders();
-        for (const char *name : {"NIF", "alta", "BAJA", "CODIGO", "DIRECCION", "email", "FAX", "GRUPO",
-                                 "HORA", "IBAN"}) {
+        for (const char *name :
+             {"NIF", "alta", "BAJA", "CODIGO", "DIRECCION", "email", "FAX", "GRUPO", "HORA", "IBAN"}) {
             ListItem item = list->ListItems.Add(QString::fromLatin1(name));
             item.setSubItems(1, QStringLiteral("Descripción de ") + QString::fromLatin1(name));
             item.setSubItems(9, QString::number(list->ListItems.Count()));
@@ -488,7 +532,11 @@ protected:
 };
 
 // The key to the next item: the icon modes lay their items out in rows.
-const struct { int mode; Qt::Key next; } Modes[] = {
+const struct
+{
+    int mode;
+    Qt::Key next;
+} Modes[] = {
     {ListView::lvwIcon, Qt::Key_Right},
     {ListView::lvwSmallIcon, Qt::Key_Right},
     {ListView::lvwList, Qt::Key_Down},
@@ -553,9 +601,9 @@ TEST_F(ListInput, CopyGivesTitlesAndTheSelectedItemsInTheOrderShown)
     clickHeader(0);
     clickHeader(0);
     ASSERT_EQ(model()->index(1, 0).data().toString(), QStringLiteral("IBAN"));
-    click(3);                           // GRUPO
-    click(0, Qt::ControlModifier);      // NIF, above it
-    click(9, Qt::ControlModifier);      // alta, last
+    click(3);                        // GRUPO
+    click(0, Qt::ControlModifier);   // NIF, above it
+    click(9, Qt::ControlModifier);   // alta, last
     key(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboardText(), titles + line("NIF", 1) + line("GRUPO", 8) + line("alta", 2));
     const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
@@ -603,7 +651,7 @@ TEST_F(ListInput, MenuKeysAskForTheMenuAtTheCurrentItem)
         menu.clear();
         key(Qt::Key_Menu);
         key(Qt::Key_F10, Qt::ShiftModifier);
-        key(Qt::Key_F10);                               // not these
+        key(Qt::Key_F10);   // not these
         key(Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier);
         key(Qt::Key_Menu, Qt::AltModifier);
         const QPoint item = view()->viewport()->mapToGlobal(view()->visualRect(model()->index(4, 0)).center());
@@ -666,7 +714,12 @@ TEST(ImageListPictures, FourPicturesOnWhiteWithTheirSizes)
 {
     ImageList images;
     ASSERT_EQ(images.Count(), 4);
-    const struct { int index; QSize drawn; QRgb colour; } cases[] = {
+    const struct
+    {
+        int index;
+        QSize drawn;
+        QRgb colour;
+    } cases[] = {
         {ImageList::Database, {13, 16}, qRgb(255, 255, 0)},   // yellow cylinder
         {ImageList::Table, {15, 15}, qRgb(0, 0, 128)},        // blue title bar
         {ImageList::Field, {16, 6}, qRgb(0, 0, 255)},         // blue bar
@@ -674,7 +727,8 @@ TEST(ImageListPictures, FourPicturesOnWhiteWithTheirSizes)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.index);
-        const QImage image = images.icon(c.index).pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage image =
+            images.icon(c.index).pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(image.size(), QSize(16, 16));
         EXPECT_EQ(image.pixel(15, 15), qRgb(255, 255, 255)) << "white ground";
         EXPECT_EQ(drawnArea(image).size(), c.drawn);
@@ -695,7 +749,10 @@ TEST(ImageListPictures, FourPicturesOnWhiteWithTheirSizes)
         const QIcon &icon = images.icon(c.index);
         const QImage small = icon.pixmap(QSize(16, 16), 2.0).toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(small.size(), QSize(32, 32));
-        const QImage stretched = images.icon(c.index).pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_RGB32)
+        const QImage stretched = images.icon(c.index)
+                                     .pixmap(QSize(16, 16), 1.0)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32)
                                      .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         EXPECT_NE(small, stretched);
         EXPECT_EQ(small.pixel(31, 31), qRgb(255, 255, 255)) << "white ground";
@@ -711,7 +768,9 @@ TEST(ImageListPictures, FourPicturesOnWhiteWithTheirSizes)
     const QImage programAt200 = program.pixmap(QSize(16, 16), 2.0).toImage();
     EXPECT_EQ(programAt200.size(), QSize(32, 32));
     EXPECT_NE(programAt200.convertToFormat(QImage::Format_RGB32),
-              program.pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_RGB32)
+              program.pixmap(QSize(16, 16), 1.0)
+                  .toImage()
+                  .convertToFormat(QImage::Format_RGB32)
                   .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::FastTransformation));
 
     const QImage icon(QStringLiteral(":/pictures/tolvex-bds.xpm"));
@@ -723,7 +782,7 @@ TEST(ImageListPictures, FourPicturesOnWhiteWithTheirSizes)
     EXPECT_LE(colours.size(), 16u);
 }
 
-} // namespace
+}   // namespace
 
 // A screen reader that lands in the list's inner view (the focus is there)
 // hears the list's name in every mode.

@@ -52,4 +52,4 @@ TEST(MenuArray, IndexOutsideTheArrayFails)
     }
 }
 
-} // namespace
+}   // namespace

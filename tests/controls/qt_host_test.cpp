@@ -204,7 +204,8 @@ TEST(QtHost, YieldsServeTheEventsWithinAFrame)
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         bool served = false;
-        QMetaObject::invokeMethod(qApp, [&] { served = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [&] { served = true; }, Qt::QueuedConnection);
         QElapsedTimer clock;
         clock.start();
         while (!served && clock.elapsed() < 5000)
@@ -224,11 +225,14 @@ TEST(QtHost, WorkRunsElsewhereWhileEventsAreServed)
     std::atomic<bool> eventServed = false;
     std::thread::id workThread;
     std::thread::id nestedThread;
-    QMetaObject::invokeMethod(qApp, [&] {
-        // Work asked for meanwhile runs in place.
-        host.serveEventsDuring([&] { nestedThread = std::this_thread::get_id(); });
-        eventServed = true;
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            // Work asked for meanwhile runs in place.
+            host.serveEventsDuring([&] { nestedThread = std::this_thread::get_id(); });
+            eventServed = true;
+        },
+        Qt::QueuedConnection);
     host.serveEventsDuring([&] {
         workThread = std::this_thread::get_id();
         for (int i = 0; i < 5000 && !eventServed; ++i)
@@ -248,4 +252,4 @@ TEST(QtHost, WorkRunsElsewhereWhileEventsAreServed)
     }
 }
 
-} // namespace
+}   // namespace

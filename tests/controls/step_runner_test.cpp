@@ -34,12 +34,12 @@ struct Flaky
 struct StepCase
 {
     const char *name;
-    int failures;                 // times the statement fails before it succeeds
-    QList<int> replies;           // the user's answers, in order
-    bool expectedGoesOn;          // the body goes on after the step
+    int failures;          // times the statement fails before it succeeds
+    QList<int> replies;    // the user's answers, in order
+    bool expectedGoesOn;   // the body goes on after the step
     bool expectedAborted;
-    int expectedCalls;            // times the statement ran
-    qint32 expectedResp;          // last reply stored (0: no dialog)
+    int expectedCalls;     // times the statement ran
+    qint32 expectedResp;   // last reply stored (0: no dialog)
     int expectedDialogs;
 };
 
@@ -48,7 +48,9 @@ void PrintTo(const StepCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class StepTable : public ::testing::TestWithParam<StepCase> {};
+class StepTable : public ::testing::TestWithParam<StepCase>
+{
+};
 
 TEST_P(StepTable, RepliesDecideWhatFollows)
 {
@@ -145,14 +147,15 @@ TEST(StepRunner, ExceptionsBecomeNumberAndDescription)
         {[] { throw tolvex::Failure(tolvex::errors::ProviderFailure, "Error no especificado"); },
          QStringLiteral("Ocurrió un error: Error no especificado"), QStringLiteral("Error No. -2147467259")},
         {[] { throw tolvex::Failure(tolvex::errors::NoSuchTable, "No se encuentra la tabla «Índice»"); },
-         QStringLiteral("Ocurrió un error: No se encuentra la tabla «Índice»"), QStringLiteral("Error No. -2147217865")},
-        {[] { throw std::bad_alloc(); },
-         QStringLiteral("Ocurrió un error: Memoria insuficiente"), QStringLiteral("Error No. 7")},
+         QStringLiteral("Ocurrió un error: No se encuentra la tabla «Índice»"),
+         QStringLiteral("Error No. -2147217865")},
+        {[] { throw std::bad_alloc(); }, QStringLiteral("Ocurrió un error: Memoria insuficiente"),
+         QStringLiteral("Error No. 7")},
         {[] { throw std::out_of_range("vector::at"); },
          QStringLiteral("Ocurrió un error: Llamada a procedimiento o argumento no válidos: vector::at"),
          QStringLiteral("Error No. 5")},
-        {[] { throw 42; },
-         QStringLiteral("Ocurrió un error: Llamada a procedimiento o argumento no válidos"), QStringLiteral("Error No. 5")},
+        {[] { throw 42; }, QStringLiteral("Ocurrió un error: Llamada a procedimiento o argumento no válidos"),
+         QStringLiteral("Error No. 5")},
     };
     for (const Case &c : cases) {
         FakeHost host;
@@ -180,9 +183,15 @@ TEST(StepRunner, RoutineRunsOnAfterIgnoreAndStopsAfterAbort)
     QStringList trace;
 
     runner.run([&] {
-        runner.step([&] { trace << QStringLiteral("a"); throw tolvex::Failure(13, "No coinciden los tipos"); });
+        runner.step([&] {
+            trace << QStringLiteral("a");
+            throw tolvex::Failure(13, "No coinciden los tipos");
+        });
         runner.step([&] { trace << QStringLiteral("b"); });
-        runner.step([&] { trace << QStringLiteral("c"); throw tolvex::Failure(13, "No coinciden los tipos"); });
+        runner.step([&] {
+            trace << QStringLiteral("c");
+            throw tolvex::Failure(13, "No coinciden los tipos");
+        });
         trace << QStringLiteral("unreachable");
     });
 
@@ -313,7 +322,7 @@ TEST(StepRunner, LeaveEndsTheBodyQuietly)
     EXPECT_FALSE(runner.aborted());
 }
 
-} // namespace
+}   // namespace
 
 // A loop over rows whose test and advance both fail (a recordset that was
 // never opened) runs its body once when the test is passed over, then

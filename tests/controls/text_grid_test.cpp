@@ -41,16 +41,16 @@ TEST(TextGrid, ResizingKeepsTheCellsThatRemain)
     TextGrid g(3, 3);
     fill(g);
 
-    g.setCols(5);          // wider: old cells keep their row and column
+    g.setCols(5);   // wider: old cells keep their row and column
     EXPECT_EQ(g.TextMatrix(2, 2), cell(2, 2));
     EXPECT_EQ(g.TextMatrix(1, 0), cell(1, 0));
     EXPECT_TRUE(g.TextMatrix(1, 4).isEmpty());
 
-    g.setCols(2);          // narrower
+    g.setCols(2);   // narrower
     EXPECT_EQ(g.TextMatrix(2, 1), cell(2, 1));
     EXPECT_THROW((void)g.TextMatrix(0, 2), tolvex::Failure);
 
-    g.setRows(1);          // shorter, then taller again: the dropped rows come back empty
+    g.setRows(1);   // shorter, then taller again: the dropped rows come back empty
     g.setRows(3);
     EXPECT_EQ(g.TextMatrix(0, 1), cell(0, 1));
     EXPECT_TRUE(g.TextMatrix(2, 1).isEmpty());
@@ -142,4 +142,4 @@ TEST(TextGrid, SharedAndOwnTextsSurviveRewritesAndResizes)
     EXPECT_EQ(g.TextMatrix(Rows - 1, Cols - 1), QStringLiteral("fin"));
 }
 
-} // namespace
+}   // namespace

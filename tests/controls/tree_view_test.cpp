@@ -22,12 +22,14 @@ protected:
     void SetUp() override
     {
         tree.setImageList(&images);
-        tree.Nodes.Add({}, TreeNodes::tvwChild, QStringLiteral("B:Ventas"), QStringLiteral("Ventas"), ImageList::Database);
+        tree.Nodes.Add({}, TreeNodes::tvwChild, QStringLiteral("B:Ventas"), QStringLiteral("Ventas"),
+                       ImageList::Database);
         tree.Nodes.Add(QStringLiteral("B:Ventas"), TreeNodes::tvwChild, QStringLiteral("T:Ventas:Clientes"),
                        QStringLiteral("Clientes"), ImageList::Table);
         tree.Nodes.Add(QStringLiteral("B:Ventas"), TreeNodes::tvwChild, QStringLiteral("T:Ventas:Pedidos"),
                        QStringLiteral("Pedidos"), ImageList::Table);
-        tree.Nodes.Add({}, TreeNodes::tvwChild, QStringLiteral("B:Compras"), QStringLiteral("Compras"), ImageList::Database);
+        tree.Nodes.Add({}, TreeNodes::tvwChild, QStringLiteral("B:Compras"), QStringLiteral("Compras"),
+                       ImageList::Database);
     }
 
     static std::int32_t failureOf(const std::function<void()> &f)
@@ -124,7 +126,8 @@ TEST_F(TreeFixture, RejectedNodesLeaveTheTreeAsItWas)
 
     // Keys differing only in case are different keys; picture 0 is none.
     tree.setImageList(nullptr);
-    const TreeNode other = tree.Nodes.Add({}, TreeNodes::tvwChild, QStringLiteral("b:ventas"), QStringLiteral("ventas"), 0);
+    const TreeNode other = tree.Nodes.Add({}, TreeNodes::tvwChild, QStringLiteral("b:ventas"), QStringLiteral("ventas"),
+                                          0);
     EXPECT_TRUE(other.item()->icon(0).isNull());
     EXPECT_EQ(tree.Nodes.Count(), 5);
 }
@@ -140,7 +143,8 @@ TEST_F(TreeFixture, ClearEmptiesTheTreeAndFreesTheKeys)
     tree.Nodes.Add(QStringLiteral("B:Ventas"), TreeNodes::tvwChild, QStringLiteral("T:Ventas:Clientes"),
                    QStringLiteral("Clientes"), 2);
     EXPECT_EQ(tree.Nodes.Count(), 2);
-    EXPECT_EQ(nodePath(tree.Nodes.Item(QStringLiteral("T:Ventas:Clientes")).item()), QStringLiteral("Ventas\\Clientes"));
+    EXPECT_EQ(nodePath(tree.Nodes.Item(QStringLiteral("T:Ventas:Clientes")).item()),
+              QStringLiteral("Ventas\\Clientes"));
 }
 
 TEST(TreeView, LargeTreeKeepsKeyLookupsDirect)
@@ -172,15 +176,15 @@ protected:
         tree.resize(300, 200);
         tree.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
-        QObject::connect(&tree, &TreeView::NodeClick, &tree, [this](TreeNode n) { log << QStringLiteral("click ") + n.Key(); });
-        QObject::connect(&tree, &TreeView::Expand, &tree, [this](TreeNode n) { log << QStringLiteral("expand ") + n.Key(); });
-        QObject::connect(&tree, &TreeView::Collapse, &tree, [this](TreeNode n) { log << QStringLiteral("collapse ") + n.Key(); });
+        QObject::connect(&tree, &TreeView::NodeClick, &tree,
+                         [this](TreeNode n) { log << QStringLiteral("click ") + n.Key(); });
+        QObject::connect(&tree, &TreeView::Expand, &tree,
+                         [this](TreeNode n) { log << QStringLiteral("expand ") + n.Key(); });
+        QObject::connect(&tree, &TreeView::Collapse, &tree,
+                         [this](TreeNode n) { log << QStringLiteral("collapse ") + n.Key(); });
     }
 
-    QPoint centreOf(const QString &key) const
-    {
-        return tree.visualItemRect(tree.Nodes.Item(key).item()).center();
-    }
+    QPoint centreOf(const QString &key) const { return tree.visualItemRect(tree.Nodes.Item(key).item()).center(); }
     // The expand button sits in the indentation left of the node's rectangle.
     QPoint buttonOf(const QString &key) const
     {
@@ -201,7 +205,7 @@ TEST_F(TreeInput, EachClickOnANodeIsOneNodeClick)
     click(centreOf(QStringLiteral("B:Compras")));   // the current node again
     click(centreOf(QStringLiteral("B:Ventas")));
     click(centreOf(QStringLiteral("B:Compras")), Qt::RightButton);
-    click(QPoint(150, 190));                         // below the last node
+    click(QPoint(150, 190));   // below the last node
     EXPECT_EQ(log, (QStringList{QStringLiteral("click B:Compras"), QStringLiteral("click B:Compras"),
                                 QStringLiteral("click B:Ventas")}));
 }
@@ -227,9 +231,9 @@ TEST_F(TreeInput, KeyboardMovesRaiseNodeClick)
     QTest::keyClick(&tree, Qt::Key_Down);    // first table
     QTest::keyClick(&tree, Qt::Key_Down);
     QTest::keyClick(&tree, Qt::Key_End);
-    QTest::keyClick(&tree, Qt::Key_End);     // already there: no move, no click
+    QTest::keyClick(&tree, Qt::Key_End);   // already there: no move, no click
     QTest::keyClick(&tree, Qt::Key_Home);
-    QTest::keyClick(&tree, Qt::Key_Left);    // closes the node, stays on it
+    QTest::keyClick(&tree, Qt::Key_Left);   // closes the node, stays on it
     EXPECT_EQ(log, (QStringList{QStringLiteral("expand B:Ventas"), QStringLiteral("click T:Ventas:Clientes"),
                                 QStringLiteral("click T:Ventas:Pedidos"), QStringLiteral("click B:Compras"),
                                 QStringLiteral("click B:Ventas"), QStringLiteral("collapse B:Ventas")}));
@@ -343,4 +347,4 @@ TEST(TreeView, GeometryInTwips)
     EXPECT_EQ(tree.Height(), 0);
 }
 
-} // namespace
+}   // namespace

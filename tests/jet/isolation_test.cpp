@@ -40,18 +40,23 @@ struct Recording : RowSink
         std::vector<Cell> out;
         for (const RawValue &v : values) {
             switch (v.kind) {
-            case RawValue::Kind::Null: out.emplace_back(); break;
-            case RawValue::Kind::Integer: out.emplace_back(v.integer); break;
-            case RawValue::Kind::Real: out.emplace_back(v.real); break;
-            case RawValue::Kind::Text: out.emplace_back(std::string(v.text)); break;
+            case RawValue::Kind::Null:
+                out.emplace_back();
+                break;
+            case RawValue::Kind::Integer:
+                out.emplace_back(v.integer);
+                break;
+            case RawValue::Kind::Real:
+                out.emplace_back(v.real);
+                break;
+            case RawValue::Kind::Text:
+                out.emplace_back(std::string(v.text));
+                break;
             }
         }
         rows.push_back(std::move(out));
     }
-    bool operator==(const Recording &o) const
-    {
-        return names == o.names && expected == o.expected && rows == o.rows;
-    }
+    bool operator==(const Recording &o) const { return names == o.names && expected == o.expected && rows == o.rows; }
 };
 
 // Sets the reader program (and limits) for one test.
@@ -87,7 +92,7 @@ bool contains(const std::string &text, const std::string &part)
     return text.find(part) != std::string::npos;
 }
 
-} // namespace
+}   // namespace
 
 class ReaderProgramRows : public testing::TestWithParam<const char *>
 {
@@ -183,8 +188,7 @@ protected:
     {
         const std::int64_t piece = m_streamSize / pieces + 1;
         return script("i=0; while [ $i -lt " + std::to_string(pieces) + " ]; do dd if='" + m_stream + "' bs="
-                      + std::to_string(piece) + " skip=$i count=1 2>/dev/null; sleep " + pause
-                      + "; i=$((i+1)); done");
+                      + std::to_string(piece) + " skip=$i count=1 2>/dev/null; sleep " + pause + "; i=$((i+1)); done");
     }
 
     fixtures::TempDir m_dir;
@@ -216,8 +220,7 @@ TEST_F(MisbehavingReader, EachMisbehaviourIsAFailureNamingTheFile)
         {"cut inside the last frame", script("head -c " + std::to_string(m_streamSize - 3) + " " + stream),
          "está incompleta"},
         {"more after the end", script("cat " + stream + " " + stream), "está dañada"},
-        {"no such program", m_dir.filePath("no-existe"),
-         "no se puede iniciar el lector"},
+        {"no such program", m_dir.filePath("no-existe"), "no se puede iniciar el lector"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,8 +229,7 @@ TEST_F(MisbehavingReader, EachMisbehaviourIsAFailureNamingTheFile)
         const tolvex::Failure failure = failureOf(demo);
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(failure.number(), tolvex::errors::ProviderFailure) << failure.what();
-        EXPECT_TRUE(contains(failure.description(), "No se puede leer el archivo «" + demo + "»"))
-            << failure.what();
+        EXPECT_TRUE(contains(failure.description(), "No se puede leer el archivo «" + demo + "»")) << failure.what();
         EXPECT_TRUE(contains(failure.description(), c.says)) << failure.what();
         EXPECT_LT(took, std::chrono::seconds(4));
     }
@@ -269,8 +271,8 @@ TEST(ReaderStream, RoundTripsInAnyPiecesAndRejectsDamage)
 {
     const fixtures::TempDir dir;
     const std::string path = dir.filePath("stream");
-    std::vector<ColumnInfo> columns = {{"N", ColumnType::Integer}, {"R", ColumnType::Real},
-                                       {"T", ColumnType::Text}, {"Ñ", ColumnType::Boolean}};
+    std::vector<ColumnInfo> columns = {
+        {"N", ColumnType::Integer}, {"R", ColumnType::Real}, {"T", ColumnType::Text}, {"Ñ", ColumnType::Boolean}};
     const std::string longText(100000, 'x');
     std::vector<std::vector<RawValue>> rows(3, std::vector<RawValue>(4));
     rows[0][0] = {RawValue::Kind::Integer, -7, 0, {}};

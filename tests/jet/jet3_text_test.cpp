@@ -34,7 +34,7 @@ constexpr const char *nwindFile = "jet3/nwind.mdb";
 // The letters code page 1252 has in 0x80..0x9F (five bytes there are
 // undefined), and their UTF-8.
 constexpr char cp1252Letters[] = "\x80\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8E"
-                                  "\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9E\x9F";
+                                 "\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9E\x9F";
 constexpr const char *cp1252LettersUtf8 = "€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ";
 
 // A table as its text values: column name -> the values in stored order,
@@ -232,7 +232,8 @@ TEST_F(Jet3Text, LettersWhereCodePage1252DiffersFromLatin1)
     EXPECT_EQ(customers.values.at("CompanyName")[1], replaced(companyName, inCompanyName, cp1252LettersUtf8));
     const TextTable orders = readText(patched, "Orders");
     EXPECT_EQ(std::count(orders.values.at("ShipName").begin(), orders.values.at("ShipName").end(),
-                         replaced(companyName, inCompanyName, cp1252LettersUtf8)), 4);
+                         replaced(companyName, inCompanyName, cp1252LettersUtf8)),
+              4);
 
     const TextTable employees = readText(m_nwind, "Employees");
     const TextTable patchedEmployees = readText(patched, "Employees");
@@ -267,8 +268,8 @@ TEST_F(Jet3Text, TheHeadersCodePageDecidesTheLetters)
         {1251, "Ана Трухильо Emparedados y helados"},
         {1252, "Àíà Òðóõèëüî Emparedados y helados"},
         {0, "Àíà Òðóõèëüî Emparedados y helados"},   // none named: 1252
-        {932, ""},                                    // Japanese, double-byte
-        {437, ""},                                    // DOS
+        {932, ""},                                   // Japanese, double-byte
+        {437, ""},                                   // DOS
     };
     for (const Case &c : cases) {
         const std::string path = m_dir.filePath("cp" + std::to_string(c.codePage) + ".mdb");
@@ -286,8 +287,7 @@ TEST_F(Jet3Text, TheHeadersCodePageDecidesTheLetters)
             }
             continue;
         }
-        EXPECT_EQ(readText(path, "Customers").values.at("CompanyName")[1], c.companyName)
-            << "code page " << c.codePage;
+        EXPECT_EQ(readText(path, "Customers").values.at("CompanyName")[1], c.companyName) << "code page " << c.codePage;
     }
 }
 
@@ -489,7 +489,7 @@ TEST(CodePageText, AgreesWithIconvByteForByte)
         }
         iconv_close(converter);
 
-        std::mt19937 random {unsigned(number)};
+        std::mt19937 random{unsigned(number)};
         for (int i = 0; i < 2000; ++i) {
             std::vector<unsigned char> bytes(random() % 40);
             std::string want = "=";
@@ -508,4 +508,4 @@ TEST(CodePageText, AgreesWithIconvByteForByte)
 
 #endif
 
-} // namespace
+}   // namespace

@@ -107,12 +107,11 @@ TEST_P(ReadFixture, RowsMatchTheTsvValueForValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ReadFixture,
-                         testing::Values(FileCase {"demo.mdb", "TABLAS"}, FileCase {"demo-2003.mdb", "TABLAS"},
-                                         FileCase {"demo.accdb", "TABLAS"}, FileCase {"edge.mdb", "TABLAS"},
-                                         FileCase {"empty.mdb", "TABLAS"}, FileCase {"duptable.mdb", "TABLAS"},
-                                         FileCase {"missingcol.mdb", "TABLAS"},
-                                         FileCase {"notablas.mdb", "CATALOGO"},
-                                         FileCase {"big-32768.mdb", "TABLAS"}),
+                         testing::Values(FileCase{"demo.mdb", "TABLAS"}, FileCase{"demo-2003.mdb", "TABLAS"},
+                                         FileCase{"demo.accdb", "TABLAS"}, FileCase{"edge.mdb", "TABLAS"},
+                                         FileCase{"empty.mdb", "TABLAS"}, FileCase{"duptable.mdb", "TABLAS"},
+                                         FileCase{"missingcol.mdb", "TABLAS"}, FileCase{"notablas.mdb", "CATALOGO"},
+                                         FileCase{"big-32768.mdb", "TABLAS"}),
                          [](const testing::TestParamInfo<FileCase> &info) {
                              return fixtures::testName(info.param.file);
                          });
@@ -127,7 +126,7 @@ TEST(ReadTable, ColumnTypesFollowTheFile)
     EXPECT_EQ(demo.info[7].type, ColumnType::Boolean);   // TAB_NUL
     Collector edge;
     readTable(fixtures::path("edge.mdb"), "TABLAS", edge);
-    EXPECT_EQ(edge.info[6].type, ColumnType::Real);      // TAB_LON, a Double there
+    EXPECT_EQ(edge.info[6].type, ColumnType::Real);   // TAB_LON, a Double there
 }
 
 TEST(ReadTable, TableNamesIgnoreCase)
@@ -141,15 +140,16 @@ TEST(ReadTable, NumbersDoNotDependOnTheLocale)
 {
     const char *comma = nullptr;
     // The names of the GNU C library, then those of the Windows C runtime.
-    for (const char *name : {"es_ES.UTF-8", "es_ES.utf8", "de_DE.UTF-8", "fr_FR.UTF-8", "Spanish_Spain.1252",
-                             "German_Germany.1252"})
+    for (const char *name :
+         {"es_ES.UTF-8", "es_ES.utf8", "de_DE.UTF-8", "fr_FR.UTF-8", "Spanish_Spain.1252", "German_Germany.1252"})
         if (std::setlocale(LC_NUMERIC, name)) {
             comma = name;
             break;
         }
     if (!comma)
-        GTEST_SKIP() << fixtures::missing("a locale with a decimal comma (es_ES.UTF-8 or de_DE.UTF-8; scripts/locales.sh "
-                                          "makes them)");
+        GTEST_SKIP()
+            << fixtures::missing("a locale with a decimal comma (es_ES.UTF-8 or de_DE.UTF-8; scripts/locales.sh "
+                                 "makes them)");
     Collector rows;
     readTable(fixtures::path("edge.mdb"), "TABLAS", rows);
     std::setlocale(LC_NUMERIC, "C");
@@ -206,8 +206,7 @@ protected:
 TEST_F(BadFiles, FilesThatAreNotCataloguesAreRejectedBeforeTheLibrary)
 {
     using tolvex::errors::ProviderFailure;
-    expectFailure(m_dir.filePath("no-existe.mdb"), "TABLAS", ProviderFailure,
-                  "missing file");
+    expectFailure(m_dir.filePath("no-existe.mdb"), "TABLAS", ProviderFailure, "missing file");
     expectFailure(make("vacio.mdb", {}), "TABLAS", ProviderFailure, "0-byte file");
     expectFailure(make("texto.mdb", "Esto no es una base de datos.\nSolo texto.\n"), "TABLAS", ProviderFailure,
                   "text file");
@@ -232,10 +231,12 @@ TEST_F(BadFiles, TruncatedCopiesAreReportedAsDamaged)
     const int pages = int(whole.size() / 4096);
     // Cut inside a page and on page boundaries: only page 0, half the file,
     // all but the last page or two.
-    const std::vector<std::pair<const char *, std::size_t>> cuts = {
-        {"page0", 4096},           {"page0-and-a-bit", 4096 + 100}, {"half", std::size_t(pages / 2) * 4096},
-        {"mid-page", whole.size() - 1000}, {"last-page-off", whole.size() - 4096},
-        {"two-pages-off", whole.size() - 2 * 4096}};
+    const std::vector<std::pair<const char *, std::size_t>> cuts = {{"page0", 4096},
+                                                                    {"page0-and-a-bit", 4096 + 100},
+                                                                    {"half", std::size_t(pages / 2) * 4096},
+                                                                    {"mid-page", whole.size() - 1000},
+                                                                    {"last-page-off", whole.size() - 4096},
+                                                                    {"two-pages-off", whole.size() - 2 * 4096}};
     for (const auto &[name, size] : cuts) {
         const std::string path = make(std::string("cut-") + name + ".mdb", whole.substr(0, size));
         expectFailure(path, "TABLAS", tolvex::errors::ProviderFailure, name);
@@ -269,7 +270,8 @@ TEST(JetText, DecodesCompressedAndPlainText)
     const std::vector<TextCase> textCases = {
         {"empty", {}, ""},
         {"compressed, nothing after the mark", {0xFF, 0xFE}, ""},
-        {"compressed ASCII", {0xFF, 0xFE, 'V', 'E', 'N', 'T', 'A', 'S', ' ', 'd', 'e', ' ', 'A', 'B', 'R', 'I', 'L'},
+        {"compressed ASCII",
+         {0xFF, 0xFE, 'V', 'E', 'N', 'T', 'A', 'S', ' ', 'd', 'e', ' ', 'A', 'B', 'R', 'I', 'L'},
          "VENTAS de ABRIL"},
         {"compressed Latin-1", {0xFF, 0xFE, 'A', 0xF1, 'o', 's', ' ', 0xC1, 'r', 'e', 'a'}, "Años Área"},
         {"switch to two bytes and back", {0xFF, 0xFE, 'a', 0x00, 0xAC, 0x20, 0x00, 'b'}, "a€b"},
@@ -280,9 +282,9 @@ TEST(JetText, DecodesCompressedAndPlainText)
         {"zero low bytes only switch in compressed text", {0x00, 0x01, 'a', 0}, "Āa"},
         {"two-byte characters after a switch", {0xFF, 0xFE, 'a', 0x00, 'b', 0x00, 0xF1, 0x00}, "abñ"},
         {"odd byte at the end", {'a', 0, 'b'}, "a"},
-        {"long compressed run with an accent", {0xFF, 0xFE, 'D', 'e', 's', 'c', 'r', 'i', 'p', 'c', 'i', 0xF3, 'n', ' ',
-                                                'd', 'e', 'l', ' ', 0xE1, 'r', 'e', 'a', ' ', 'd', 'e', ' ', 'v', 'e',
-                                                'n', 't', 'a', 's'},
+        {"long compressed run with an accent",
+         {0xFF, 0xFE, 'D',  'e', 's', 'c', 'r', 'i', 'p', 'c', 'i', 0xF3, 'n', ' ', 'd', 'e',
+          'l',  ' ',  0xE1, 'r', 'e', 'a', ' ', 'd', 'e', ' ', 'v', 'e',  'n', 't', 'a', 's'},
          "Descripción del área de ventas"},
     };
     for (const auto &c : textCases) {
@@ -340,8 +342,8 @@ TEST(JetText, AgreesWithTheLibraryConversion)
                 bytes[0] = 'x';
         }
         std::string library(bytes.size() * 3 + 4, '\0');
-        const int n = mdb_unicode2ascii(mdb, reinterpret_cast<const char *>(bytes.data()), bytes.size(),
-                                        library.data(), library.size() - 1);
+        const int n = mdb_unicode2ascii(mdb, reinterpret_cast<const char *>(bytes.data()), bytes.size(), library.data(),
+                                        library.size() - 1);
         library.resize(std::size_t(std::max(n, 0)));
         std::string ours;
         appendJetText(bytes.data(), bytes.size(), ours);
@@ -353,4 +355,4 @@ TEST(JetText, AgreesWithTheLibraryConversion)
     mdb_close(mdb);
 }
 
-} // namespace
+}   // namespace

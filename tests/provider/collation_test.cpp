@@ -78,7 +78,7 @@ TEST(JetCollation, AgreesWithIcuOnEveryOneAndTwoCharacterAsciiString)
     for (int a = 1; a < 128; ++a) {
         all.emplace_back(1, char(a));
         for (int b = 1; b < 128; ++b)
-            all.push_back(std::string {char(a), char(b)});
+            all.push_back(std::string{char(a), char(b)});
     }
     const ReferenceOrder reference;
     std::stable_sort(all.begin(), all.end(), [&](const std::string &x, const std::string &y) {
@@ -90,9 +90,9 @@ TEST(JetCollation, AgreesWithIcuOnEveryOneAndTwoCharacterAsciiString)
         const int got = sign(compareJetText(all[i - 1], all[i]));
         if (got != expected) {
             ++disagreements;
-            ADD_FAILURE() << "neighbours " << int(all[i - 1][0]) << "," << (all[i - 1].size() > 1 ? int(all[i - 1][1]) : -1)
-                          << " and " << int(all[i][0]) << "," << (all[i].size() > 1 ? int(all[i][1]) : -1)
-                          << ": expected " << expected << ", got " << got;
+            ADD_FAILURE() << "neighbours " << int(all[i - 1][0]) << ","
+                          << (all[i - 1].size() > 1 ? int(all[i - 1][1]) : -1) << " and " << int(all[i][0]) << ","
+                          << (all[i].size() > 1 ? int(all[i][1]) : -1) << ": expected " << expected << ", got " << got;
         }
     }
 }
@@ -102,8 +102,10 @@ TEST(JetCollation, AgreesWithIcuOnRandomStrings)
     // Mostly ASCII letters, digits and catalogue punctuation, with some
     // blanks, control characters, accented letters and a combining tilde.
     const std::vector<std::string> pieces = {
-        "A", "B", "N", "O", "S", "Z", "a", "b", "n", "o", "s", "z", "0", "1", "9", "_", " ", " ", "-", ".",
-        "\\", "'", "\t", "\x01", "\x7f", "á", "Á", "é", "ñ", "Ñ", "ü", "ç", "\xcc\x83" /* U+0303 */, "·", "ß", "æ"};
+        "A",  "B",    "N",    "O", "S", "Z", "a", "b", "n", "o",  "s",
+        "z",  "0",    "1",    "9", "_", " ", " ", "-", ".", "\\", "'",
+        "\t", "\x01", "\x7f", "á", "Á", "é", "ñ", "Ñ", "ü", "ç",  "\xcc\x83" /* U+0303 */,
+        "·",  "ß",    "æ"};
     std::mt19937 random(20240917);
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
     std::uniform_int_distribution<int> length(0, 7);
@@ -151,4 +153,4 @@ TEST(JetCollation, SqliteUsesItUnderTheNameJet)
     sqlite3_close(db);
 }
 
-} // namespace
+}   // namespace

@@ -74,8 +74,8 @@ TEST(ConnectionString, ParsesWhatOtherProgramsWrite)
 
 TEST(ConnectionString, MalformedStringsAreRejected)
 {
-    for (const char *text : {"Data Source=\"sin cerrar", "Data Source=\"a\"b", "Provider", "Provider=x;=y",
-                             "Data Source='a''"}) {
+    for (const char *text :
+         {"Data Source=\"sin cerrar", "Data Source=\"a\"b", "Provider", "Provider=x;=y", "Data Source='a''"}) {
         try {
             parseConnectionString(text);
             ADD_FAILURE() << "accepted: " << text;
@@ -85,4 +85,4 @@ TEST(ConnectionString, MalformedStringsAreRejected)
     }
 }
 
-} // namespace
+}   // namespace

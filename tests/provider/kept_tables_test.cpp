@@ -17,7 +17,6 @@
 #include <memory>
 #include <thread>
 
-
 using namespace tolvex::provider;
 
 namespace {
@@ -173,4 +172,4 @@ TEST(KeptTablesOfAFreshFile, AFileChangedMomentsAgoIsReadEveryTime)
     forgetDecodedFiles();
 }
 
-} // namespace
+}   // namespace

@@ -64,7 +64,7 @@ std::size_t readAll(Recordset &rs, const char *const *names, int count)
     return bytes;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

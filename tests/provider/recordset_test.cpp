@@ -113,7 +113,7 @@ std::vector<Group> expectedGroups(const fixtures::Table &tsv, const ReferenceOrd
         };
         auto it = std::find_if(groups.begin(), groups.end(), same);
         if (it == groups.end())
-            it = groups.insert(groups.end(), Group {row[bas], row[nom], 0});
+            it = groups.insert(groups.end(), Group{row[bas], row[nom], 0});
         if (row[cam])
             ++it->fields;
     }
@@ -172,8 +172,8 @@ void checkQueries(const char *fixture)
         if (database != groups[g].database || table != groups[g].table || count != groups[g].fields) {
             ++problems;
             ADD_FAILURE() << fixture << " group " << g + 1 << ": got " << show(database) << "/" << show(table) << " ("
-                          << count << "), expected " << show(groups[g].database) << "/" << show(groups[g].table)
-                          << " (" << groups[g].fields << ")";
+                          << count << "), expected " << show(groups[g].database) << "/" << show(groups[g].table) << " ("
+                          << groups[g].fields << ")";
         }
     }
     EXPECT_EQ(g, groups.size()) << fixture;
@@ -225,14 +225,13 @@ TEST_F(EdgeCatalogue, GroupsMergeSpellingsAndShowTheFirstStoredOne)
 {
     const auto groups = all(groupQuery, {"TAB_BAS", "TAB_NOM", "Expr1002"});
     auto find = [&](const Cell &bas, const Cell &nom) {
-        return std::find_if(groups.begin(), groups.end(),
-                            [&](const auto &g) { return g[0] == bas && g[1] == nom; });
+        return std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g[0] == bas && g[1] == nom; });
     };
     // Null database first (the all-Null row, then HUERFANA), then the empty
     // one; " Stock" (leading blank) before "Stock".
     ASSERT_GE(groups.size(), 3u);
-    EXPECT_EQ(groups[0], (std::vector<Cell> {std::nullopt, std::nullopt, Cell("0")}));
-    EXPECT_EQ(groups[1], (std::vector<Cell> {std::nullopt, Cell("HUERFANA"), Cell("2")}));
+    EXPECT_EQ(groups[0], (std::vector<Cell>{std::nullopt, std::nullopt, Cell("0")}));
+    EXPECT_EQ(groups[1], (std::vector<Cell>{std::nullopt, Cell("HUERFANA"), Cell("2")}));
     EXPECT_EQ(groups[2][0], Cell(""));
     EXPECT_NE(find(Cell(" Stock"), Cell("UBICACIONES")), groups.end());
     EXPECT_LT(find(Cell(" Stock"), Cell("ARTICULOS")), find(Cell("Stock  "), Cell("ARTICULOS")));
@@ -262,7 +261,7 @@ TEST_F(EdgeCatalogue, TiesKeepTheStoredOrder)
     const auto rows = all(fieldQuery, {"TAB_BAS", "TAB_NOM", "TAB_ORD", "TAB_CAM"});
     auto position = [&](const char *field) {
         return std::find_if(rows.begin(), rows.end(), [&](const auto &r) { return r[3] == Cell(field); })
-            - rows.begin();
+               - rows.begin();
     };
     // Same database, table and position 3: PED_DUP is stored before PED_FEC.
     EXPECT_EQ(position("PED_DUP") + 1, position("PED_FEC"));
@@ -332,7 +331,10 @@ TEST(ProgramQueriesOnOtherFiles, MissingColumnAndMissingTable)
     const auto noField = failureOf([&] { rs.field("TAB_FOR"); });
     EXPECT_EQ(noField.number(), tolvex::errors::ItemNotFound);
     EXPECT_TRUE(mentions(noField, "TAB_FOR")) << noField.what();
-    const auto noColumn = failureOf([&] { Recordset other; other.open("SELECT TAB_FOR FROM TABLAS", missing); });
+    const auto noColumn = failureOf([&] {
+        Recordset other;
+        other.open("SELECT TAB_FOR FROM TABLAS", missing);
+    });
     EXPECT_NE(noColumn.number(), 0);
     EXPECT_TRUE(mentions(noColumn, "TAB_FOR")) << noColumn.what();
 
@@ -340,7 +342,10 @@ TEST(ProgramQueriesOnOtherFiles, MissingColumnAndMissingTable)
     Connection noTablas;
     noTablas.open(connectionString(path));
     for (const char *sql : {groupQuery, fieldQuery}) {
-        const auto failure = failureOf([&] { Recordset other; other.open(sql, noTablas); });
+        const auto failure = failureOf([&] {
+            Recordset other;
+            other.open(sql, noTablas);
+        });
         EXPECT_EQ(failure.number(), tolvex::errors::NoSuchTable) << failure.what();
         EXPECT_TRUE(mentions(failure, "TABLAS") && mentions(failure, path)) << failure.what();
     }
@@ -431,13 +436,19 @@ TEST(Connection, UnknownTablesAndClosedConnections)
 {
     const std::string path = fixtures::path("demo.mdb");
     Connection connection;
-    EXPECT_EQ(failureOf([&] { Recordset rs; rs.open(fieldQuery, connection); }).number(),
+    EXPECT_EQ(failureOf([&] {
+                  Recordset rs;
+                  rs.open(fieldQuery, connection);
+              }).number(),
               tolvex::errors::ObjectClosed);
     connection.open(connectionString(path));
     const auto failure = failureOf([&] { connection.loadTable("NO_EXISTE"); });
     EXPECT_EQ(failure.number(), tolvex::errors::NoSuchTable);
     EXPECT_TRUE(mentions(failure, "NO_EXISTE") && mentions(failure, path)) << failure.what();
-    EXPECT_EQ(failureOf([&] { Recordset rs; rs.open("SELECT FROM WHERE", connection); }).number(),
+    EXPECT_EQ(failureOf([&] {
+                  Recordset rs;
+                  rs.open("SELECT FROM WHERE", connection);
+              }).number(),
               tolvex::errors::SyntaxError);
 }
 
@@ -518,9 +529,9 @@ TEST(Value, TextAndFlagForms)
         bool set;
     };
     const FlagCase flags[] = {
-        {Value(), false},           {Value::integer(0), false}, {Value::integer(-1), true},
-        {Value::integer(2), true},  {Value::real(0.0), false},  {Value::real(0.5), true},
-        {Value::text("0"), false},  {Value::text(" -1 "), true}, {Value::text("1.5"), true},
+        {Value(), false},          {Value::integer(0), false},  {Value::integer(-1), true},
+        {Value::integer(2), true}, {Value::real(0.0), false},   {Value::real(0.5), true},
+        {Value::text("0"), false}, {Value::text(" -1 "), true}, {Value::text("1.5"), true},
     };
     for (const auto &c : flags)
         EXPECT_EQ(c.value.isSet(), c.set) << c.value.toText();
@@ -529,4 +540,4 @@ TEST(Value, TextAndFlagForms)
             << '"' << notNumber << '"';
 }
 
-} // namespace
+}   // namespace

@@ -47,7 +47,7 @@ bool parseHex(const std::string &word, std::string &bytes)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 std::vector<std::string> regressionFiles()
 {
@@ -117,4 +117,4 @@ std::string loadData(const std::string &relativePath)
     return bytes;
 }
 
-} // namespace damaged
+}   // namespace damaged

@@ -22,4 +22,4 @@ std::string loadData(const std::string &relativePath);
 // The bytes of a fixture (the test fails when there is none).
 std::string fixture(const std::string &fileName);
 
-} // namespace damaged
+}   // namespace damaged

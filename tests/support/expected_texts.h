@@ -14,4 +14,4 @@ inline const QString LoadingCaption = QStringLiteral("Cargando...");
 constexpr int ErrorBoxStyle = 18;     // critical icon; Abort, Retry, Ignore
 constexpr int WarningBoxStyle = 48;   // exclamation icon; OK
 
-} // namespace expected
+}   // namespace expected

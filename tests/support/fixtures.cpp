@@ -87,10 +87,18 @@ std::string unescape(std::string_view field)
             continue;
         }
         switch (const char n = field[++i]) {
-        case 't': out += '\t'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        default: out += n; break;
+        case 't':
+            out += '\t';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        default:
+            out += n;
+            break;
         }
     }
     return out;
@@ -108,7 +116,7 @@ std::vector<std::string_view> split(std::string_view text, char separator)
     }
 }
 
-} // namespace
+}   // namespace
 
 Table readTsv(std::string_view fixtureFileName)
 {
@@ -191,4 +199,4 @@ std::string TempDir::filePath(std::string_view name) const
     return (fs::path(m_path) / name).string();
 }
 
-} // namespace fixtures
+}   // namespace fixtures

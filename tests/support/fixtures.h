@@ -65,4 +65,4 @@ private:
     std::string m_path;
 };
 
-} // namespace fixtures
+}   // namespace fixtures

@@ -27,4 +27,4 @@ QString ProgramFolder::catalogue() const
     return folder() + QLatin1String("DBTAB.MDB");
 }
 
-} // namespace fixtures
+}   // namespace fixtures

@@ -11,12 +11,12 @@ class ProgramFolder
 {
 public:
     explicit ProgramFolder(const QString &fixtureFileName = {});
-    QString folder() const;            // ends with the separator
-    QString catalogue() const;         // folder() + "DBTAB.MDB"
+    QString folder() const;      // ends with the separator
+    QString catalogue() const;   // folder() + "DBTAB.MDB"
     bool isValid() const { return m_dir.isValid() && m_ok; }
 private:
     QTemporaryDir m_dir;
     bool m_ok = true;
 };
 
-} // namespace fixtures
+}   // namespace fixtures

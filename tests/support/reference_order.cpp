@@ -21,8 +21,8 @@ int ReferenceOrder::compare(std::string_view a, std::string_view b) const
     while (!b.empty() && b.back() == ' ')
         b.remove_suffix(1);
     UErrorCode status = U_ZERO_ERROR;
-    const auto r = ucol_strcollUTF8(m_collator, a.data() ? a.data() : "", int(a.size()),
-                                    b.data() ? b.data() : "", int(b.size()), &status);
+    const auto r = ucol_strcollUTF8(m_collator, a.data() ? a.data() : "", int(a.size()), b.data() ? b.data() : "",
+                                    int(b.size()), &status);
     return r == UCOL_LESS ? -1 : (r == UCOL_EQUAL ? 0 : 1);
 }
 

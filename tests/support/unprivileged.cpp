@@ -25,7 +25,7 @@ std::string quoted(const std::string &word)
     return out + "'";
 }
 
-} // namespace
+}   // namespace
 #endif
 
 bool rerunAsUnprivilegedUser()

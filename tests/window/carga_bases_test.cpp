@@ -15,16 +15,16 @@ QStringList topLevelTexts(const TreeView &tree)
     return texts;
 }
 
-} // namespace
+}   // namespace
 
 TEST(DatabaseTree, DemoDatabasesInGroupedOrderWithPictures)
 {
     WindowFixture f(QStringLiteral("demo.mdb"));
     f.startUp();
     const TreeView &tree = *f.window->Tw1;
-    EXPECT_EQ(topLevelTexts(tree), QStringList({QStringLiteral("COMPRAS"), QStringLiteral("CONTABILIDAD"),
-                                                QStringLiteral("INVENTARIO"), QStringLiteral("NOMINA"),
-                                                QStringLiteral("VENTAS")}));
+    EXPECT_EQ(topLevelTexts(tree),
+              QStringList({QStringLiteral("COMPRAS"), QStringLiteral("CONTABILIDAD"), QStringLiteral("INVENTARIO"),
+                           QStringLiteral("NOMINA"), QStringLiteral("VENTAS")}));
     const TreeNode ventas = tree.Nodes.Item(QStringLiteral("RVENTAS"));
     ASSERT_FALSE(ventas.isNull());
     const ImageList &pictures = f.window->Img1;

@@ -56,7 +56,7 @@ QByteArray randomAfterHeader()
     return bytes;
 }
 
-} // namespace
+}   // namespace
 
 TEST(DamagedCatalogue, EachKindOfDamageGivesTheStepDialogAboutTheFile)
 {
@@ -65,7 +65,7 @@ TEST(DamagedCatalogue, EachKindOfDamageGivesTheStepDialogAboutTheFile)
     {
         const char *name;
         QByteArray bytes;
-        const char *says;      // part of the dialog's prompt
+        const char *says;   // part of the dialog's prompt
         QString title;
     };
     const Kind kinds[] = {
@@ -78,8 +78,8 @@ TEST(DamagedCatalogue, EachKindOfDamageGivesTheStepDialogAboutTheFile)
          ProviderFailureTitle},
         {"cut in half", demo.left(demo.size() / 2 / 4096 * 4096), "está dañado", ProviderFailureTitle},
         {"random bytes after a valid header", randomAfterHeader(), "", ProviderFailureTitle},
-        {"page chain loop", QByteArray::fromStdString(damaged::load("page-chain-loop.patch")), "está dañado (tabla «TABLAS»)",
-         ProviderFailureTitle},
+        {"page chain loop", QByteArray::fromStdString(damaged::load("page-chain-loop.patch")),
+         "está dañado (tabla «TABLAS»)", ProviderFailureTitle},
         {"usage map of size 0", QByteArray::fromStdString(damaged::load("usage-map-size-0.patch")),
          "su mapa de páginas está vacío", ProviderFailureTitle},
         {"no TABLAS", QByteArray::fromStdString(damaged::fixture("notablas.mdb")), "La tabla «TABLAS» no existe",

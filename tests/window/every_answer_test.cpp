@@ -140,7 +140,9 @@ int rowsHolding(const ForBds &w, const QString &text)
     return rows;
 }
 
-class EveryAnswer : public ::testing::TestWithParam<StartUpRun> {};
+class EveryAnswer : public ::testing::TestWithParam<StartUpRun>
+{
+};
 
 TEST_P(EveryAnswer, EndsAndLeavesAWorkingWindow)
 {
@@ -204,7 +206,8 @@ TEST_P(EveryAnswer, EndsAndLeavesAWorkingWindow)
 
 INSTANTIATE_TEST_SUITE_P(AllPoliciesAndCatalogues, EveryAnswer, ::testing::ValuesIn(allRuns()),
                          [](const ::testing::TestParamInfo<StartUpRun> &info) {
-                             std::string name = std::string(info.param.policy.name) + "_on_" + info.param.catalogue.name;
+                             std::string name = std::string(info.param.policy.name) + "_on_"
+                                                + info.param.catalogue.name;
                              for (char &c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';
@@ -224,7 +227,8 @@ TEST(EveryAnswerRetry, RetryAfterTheFileIsMendedLoadsEverything)
     };
     f.startUp();
     ASSERT_EQ(f.host.messages.size(), 1);
-    EXPECT_TRUE(f.host.messages[0].prompt.contains(QStringLiteral("está vacío"))) << f.host.messages[0].prompt.toStdString();
+    EXPECT_TRUE(f.host.messages[0].prompt.contains(QStringLiteral("está vacío")))
+        << f.host.messages[0].prompt.toStdString();
     EXPECT_TRUE(f.window->Cargado);
     EXPECT_EQ(f.window->Tw1->topLevelItemCount(), 5);
     EXPECT_EQ(f.window->MhDat.Rows(), 261);
@@ -258,4 +262,4 @@ TEST(EveryAnswerRetry, NothingOfAnAbandonedLoadSurvivesTheNextOne)
     EXPECT_EQ(w.windowTitle(), expected::WorkingCaption);
 }
 
-} // namespace
+}   // namespace

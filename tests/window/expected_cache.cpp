@@ -23,7 +23,7 @@ QString textOf(const Cell &v)
     return QString::fromStdString(v.value_or(std::string()));
 }
 
-} // namespace
+}   // namespace
 
 std::vector<QStringList> expectedCache(const QString &fixture)
 {
@@ -53,13 +53,12 @@ std::vector<QStringList> expectedCache(const QString &fixture)
     for (auto *r : rows) {
         const auto &v = *r;
         const auto get = [&](int c) { return c < 0 ? Cell() : v[c]; };
-        out.push_back({textOf(get(bas)), textOf(get(nom)), textOf(get(cam)), textOf(get(des)),
-                       textOf(get(tip)), get(lon) ? textOf(get(lon)) : QStringLiteral("0"),
+        out.push_back({textOf(get(bas)), textOf(get(nom)), textOf(get(cam)), textOf(get(des)), textOf(get(tip)),
+                       get(lon) ? textOf(get(lon)) : QStringLiteral("0"),
                        flagSet(get(nul)) ? QStringLiteral("No") : QStringLiteral("Si"),
-                       flagSet(get(cer)) ? QStringLiteral("Si") : QStringLiteral("No"),
-                       textOf(get(val)),
-                       flagSet(get(ind)) ? QStringLiteral("Si") : QStringLiteral("No"),
-                       textOf(get(fmt)), get(ord) ? textOf(get(ord)) : QStringLiteral("0")});
+                       flagSet(get(cer)) ? QStringLiteral("Si") : QStringLiteral("No"), textOf(get(val)),
+                       flagSet(get(ind)) ? QStringLiteral("Si") : QStringLiteral("No"), textOf(get(fmt)),
+                       get(ord) ? textOf(get(ord)) : QStringLiteral("0")});
     }
     return out;
 }

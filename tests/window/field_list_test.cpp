@@ -69,7 +69,7 @@ QString tableKey(const QString &db, const QString &table)
     return QLatin1Char('T') + QString::number(db.size()) + QLatin1Char(':') + db + QLatin1Char('\\') + table;
 }
 
-} // namespace
+}   // namespace
 
 // Every node of the tree lists exactly the cache rows of its database (and
 // table), whatever the names hold: case, blanks, accents, "\", nothing.

@@ -104,26 +104,31 @@ QStringList cacheItem(const ForBds &w, int row)
     return texts;
 }
 
-} // namespace
+}   // namespace
 
 // Each text against edge.mdb: the field names it finds and the count line.
 TEST(FindField, TextsAgainstTheEdgeCatalogue)
 {
     Started s(QStringLiteral("edge.mdb"));
     FindFieldDialog &d = s.openDialog();
-    const struct { const char16_t *text; QStringList fields; const char16_t *count; } cases[] = {
+    const struct
+    {
+        const char16_t *text;
+        QStringList fields;
+        const char16_t *count;
+    } cases[] = {
         {u"ñandú", {u"ÑANDÚ"_qs}, u"1 campo en 1 tabla"},
         {u"NANDU", {}, u"Ningún campo contiene ese texto"},   // ñ is not n
         {u"AÑO", {u"año"_qs}, u"1 campo en 1 tabla"},
         {u"ano", {}, u"Ningún campo contiene ese texto"},
         {u"  dia  ", {u"DÍA"_qs}, u"1 campo en 1 tabla"},
         {u"pvp", {u"ART_PVP"_qs}, u"1 campo en 1 tabla"},
-        {u"RAZON SOCIAL", {u"CLI_NOM"_qs}, u"1 campo en 1 tabla"},       // description only
+        {u"RAZON SOCIAL", {u"CLI_NOM"_qs}, u"1 campo en 1 tabla"},   // description only
         {u"aparición", {u"CODIGO"_qs, u"CODIGO"_qs}, u"2 campos en 1 tabla"},
         {u"línea", {u"CLI_NOTA"_qs, u"LIN_NUM"_qs}, u"2 campos en 2 tablas"},   // across a line break
         {u"CÓDIGO",
-         {u"ART_COD"_qs, u"ART_COD"_qs, u"ART_COD"_qs, u"CLI_COD"_qs, u"CODIGO"_qs, u"CODIGO"_qs,
-          u"CÓDIGO"_qs, u"FAC_CLI"_qs, u"UBI_COD"_qs, u"ZON_COD"_qs, u"cli_cod"_qs, u"ÁREA_COD"_qs},
+         {u"ART_COD"_qs, u"ART_COD"_qs, u"ART_COD"_qs, u"CLI_COD"_qs, u"CODIGO"_qs, u"CODIGO"_qs, u"CÓDIGO"_qs,
+          u"FAC_CLI"_qs, u"UBI_COD"_qs, u"ZON_COD"_qs, u"cli_cod"_qs, u"ÁREA_COD"_qs},
          u"12 campos en 11 tablas"},   // the databases differ in blanks, so do the tables
         {u"ñ", {u"DÍA"_qs, u"año"_qs, u"ÑANDÚ"_qs}, u"3 campos en 2 tablas"},
         {u"z", {u"CLI_NOM"_qs, u"ZON_COD"_qs}, u"2 campos en 2 tablas"},
@@ -271,8 +276,8 @@ TEST(FindField, SearchDuringTheStructureLoad)
         w.openFindField();
         FindFieldDialog &d = *w.findChild<FindFieldDialog *>();
         if (!tester)
-            tester = std::make_unique<QAbstractItemModelTester>(
-                d.matchList()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+            tester = std::make_unique<QAbstractItemModelTester>(d.matchList()->model(),
+                                                                QAbstractItemModelTester::FailureReportingMode::Fatal);
         d.textBox()->setText(text);
         std::vector<int> wanted;
         for (int r = 1; r <= w.Fila; ++r) {

@@ -79,7 +79,12 @@ TEST_F(Keyboard, TabAndShiftTabMoveBetweenTreeAndShownList)
 TEST_F(Keyboard, MovingInTheTreeRefillsTheList)
 {
     // Each move but the opening lands on another node.
-    const struct { const char *what; std::function<void()> keys; bool moves = true; } moves[] = {
+    const struct
+    {
+        const char *what;
+        std::function<void()> keys;
+        bool moves = true;
+    } moves[] = {
         {"down", [&] { press(Qt::Key_Down); }},
         {"open", [&] { press(Qt::Key_Right); }, false},
         {"into the tables", [&] { press(Qt::Key_Down); }},
@@ -87,7 +92,8 @@ TEST_F(Keyboard, MovingInTheTreeRefillsTheList)
         {"up", [&] { press(Qt::Key_Up); }},
         {"home", [&] { press(Qt::Key_Home); }},
         {"end", [&] { press(Qt::Key_End); }},
-        {"type-ahead", [&] {
+        {"type-ahead",
+         [&] {
              QTest::qWait(QApplication::keyboardInputInterval() + 50);   // a new search
              QTest::keyClicks(focus(), QStringLiteral("co"));
              EXPECT_TRUE(w().Tw1->currentItem()->text(0).startsWith(QStringLiteral("CO"), Qt::CaseInsensitive));
@@ -125,9 +131,15 @@ TEST_F(Keyboard, MenuKeyAndShiftF10OpenTheViewMenuAtTheCurrentItem)
     press(Qt::Key_Down);
     press(Qt::Key_Tab);
     ASSERT_EQ(focus(), w().Lw1->currentView());
-    const struct { Qt::Key key; Qt::KeyboardModifiers modifiers; int mode; } cases[] = {
-        {Qt::Key_Menu, {}, 2}, {Qt::Key_F10, Qt::ShiftModifier, 0}, {Qt::Key_Menu, {}, 3},
-        {Qt::Key_F10, Qt::ShiftModifier, 1}, {Qt::Key_Menu, {}, 1},
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int mode;
+    } cases[] = {
+        {Qt::Key_Menu, {}, 2}, {Qt::Key_F10, Qt::ShiftModifier, 0},
+        {Qt::Key_Menu, {}, 3}, {Qt::Key_F10, Qt::ShiftModifier, 1},
+        {Qt::Key_Menu, {}, 1},
     };
     QSignalSpy asked(w().Lw1, &ListView::MenuKey);
     for (const auto &c : cases) {
@@ -154,4 +166,4 @@ TEST_F(Keyboard, MenuKeyAndShiftF10OpenTheViewMenuAtTheCurrentItem)
     }
 }
 
-} // namespace
+}   // namespace

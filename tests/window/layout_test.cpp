@@ -30,11 +30,14 @@ void startUpAt9000By6000(WindowFixture &f)
     QCoreApplication::processEvents();
 }
 
-} // namespace
+}   // namespace
 
 TEST(Layout, NormalWindowIsCentredAfterEveryChangeOfSize)
 {
-    struct Case { int width, height; };
+    struct Case
+    {
+        int width, height;
+    };
     // Screen: 1024 x 768 px = 15360 x 11520 twips.
     const Case cases[] = {{10200, 7500}, {6000, 3000}, {2000, 1500}, {20000, 13500}, {15360, 11520}};
     WindowFixture f;

@@ -40,7 +40,7 @@ void expectCacheSoFar(const WindowFixture &f, const std::vector<QStringList> &ex
     }
 }
 
-} // namespace
+}   // namespace
 
 TEST(ReentryUnderLoad, ClicksAndActivationsAtEveryYieldLeaveTreeAndCacheIntact)
 {
@@ -83,9 +83,8 @@ TEST(ReentryUnderLoad, ClicksAndActivationsAtEveryYieldLeaveTreeAndCacheIntact)
     const TreeNode ventas = w.Tw1->Nodes.Item(QStringLiteral("RVENTAS"));
     ASSERT_FALSE(ventas.isNull());
     w.Tw1_NodeClick(ventas);
-    const auto inVentas = std::count_if(expected.begin(), expected.end(), [](const QStringList &row) {
-        return row[0] == QLatin1String("VENTAS");
-    });
+    const auto inVentas = std::count_if(expected.begin(), expected.end(),
+                                        [](const QStringList &row) { return row[0] == QLatin1String("VENTAS"); });
     EXPECT_EQ(w.Lw1->ListItems.Count(), int(inVentas));
 }
 
@@ -98,9 +97,9 @@ TEST(ReentryUnderLoad, CloseAtAnyPointOfEitherLoadThenDestroyTheWindow)
         bool structureLoad;
         int atYield;   // within that load
     };
-    const Point points[] = {{"tree load, first yield", false, 1},     {"tree load, third yield", false, 3},
-                            {"tree load, last yield", false, 5},      {"structure load, first yield", true, 1},
-                            {"structure load, row 130", true, 130},   {"structure load, last row", true, 260}};
+    const Point points[] = {{"tree load, first yield", false, 1},   {"tree load, third yield", false, 3},
+                            {"tree load, last yield", false, 5},    {"structure load, first yield", true, 1},
+                            {"structure load, row 130", true, 130}, {"structure load, last row", true, 260}};
     for (const Point &p : points) {
         SCOPED_TRACE(p.name);
         WindowFixture f(QStringLiteral("demo.mdb"));

@@ -49,7 +49,7 @@ void freshStartUp(const std::vector<QStringList> &expected)
     f.window->close();
 }
 
-} // namespace
+}   // namespace
 
 TEST(RepeatedStartUp, HeapDoesNotGrowWithTheNumberOfStartUps)
 {

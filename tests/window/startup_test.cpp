@@ -25,7 +25,7 @@ void expectWorkingWindow(const ForBds &w)
     EXPECT_EQ(w.Left(), (1024 * 15 - 10200) / 2);
 }
 
-} // namespace
+}   // namespace
 
 TEST(StartUp, LoadKeepsOneTrailingSeparator)
 {
@@ -147,7 +147,11 @@ TEST(StartUp, EmptyCatalogueWarnsAndSkipsTheStructureLoad)
 
 TEST(StartUp, UnreadableCataloguesGiveTheStepDialogNotACrash)
 {
-    struct Case { const char *name; QByteArray content; };
+    struct Case
+    {
+        const char *name;
+        QByteArray content;
+    };
     const QByteArray bytes = QByteArray::fromStdString(fixtures::readFile(fixtures::path("demo.mdb")));
     ASSERT_FALSE(bytes.isEmpty());
     const Case cases[] = {
@@ -195,8 +199,7 @@ TEST(StartUp, FolderWithConnectionStringCharactersOpensItsOwnCatalogue)
     const QString names[] = {QStringLiteral("a;Data Source=x"), QStringLiteral("b='c'=d Año ŝ"),
                              QStringLiteral(" e;f")};
 #else
-    const QString names[] = {QStringLiteral("a;Data Source=x"), QStringLiteral("b=\"c\"'d"),
-                             QStringLiteral(" e;f ")};
+    const QString names[] = {QStringLiteral("a;Data Source=x"), QStringLiteral("b=\"c\"'d"), QStringLiteral(" e;f ")};
 #endif
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());

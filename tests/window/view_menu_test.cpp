@@ -27,7 +27,7 @@ QStringList captions(const QMenu &menu)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 TEST(ViewMenu, ItemsAndNoCheckAtStart)
 {

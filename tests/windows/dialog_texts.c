@@ -32,7 +32,10 @@ static void put_utf8(const wchar_t *text) {
   WideCharToMultiByte(CP_UTF8, 0, text, -1, buffer, sizeof buffer, NULL, NULL);
   for (const char *c = buffer; *c; ++c) {
     if (*c == '\r') continue;
-    if (*c == '\n') fputs("\\n", stdout); else putchar(*c);
+    if (*c == '\n')
+      fputs("\\n", stdout);
+    else
+      putchar(*c);
   }
 }
 
@@ -60,8 +63,7 @@ static BOOL CALLBACK print_control(HWND control, LPARAM unused) {
   put_utf8(kind);
   putchar('\t');
   put_utf8(text);
-  if (!_wcsicmp(kind, L"Button"))
-    printf("\t%d", (int)ask(control, BM_GETCHECK, 0, 0));
+  if (!_wcsicmp(kind, L"Button")) printf("\t%d", (int)ask(control, BM_GETCHECK, 0, 0));
   putchar('\n');
   return TRUE;
 }

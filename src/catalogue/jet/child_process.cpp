@@ -77,13 +77,13 @@ void createPipe(HANDLE &readEnd, HANDLE &writeEnd, SECURITY_ATTRIBUTES &inherita
     }
 }
 
-} // namespace
+}   // namespace
 
 // The read in flight: it goes on into its own buffer when a wait times out,
 // and what it brought that the caller had no room for is handed out next.
 struct ChildProcess::PendingRead
 {
-    OVERLAPPED overlapped {};
+    OVERLAPPED overlapped{};
     std::vector<char> buffer = std::vector<char>(1 << 20);
     bool inFlight = false;
     std::size_t from = 0;   // bytes read but not yet handed out: [from, to)
@@ -92,7 +92,7 @@ struct ChildProcess::PendingRead
 
 ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &arguments)
 {
-    SECURITY_ATTRIBUTES inherit {sizeof inherit, nullptr, TRUE};
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     createPipe(readEnd, writeEnd, inherit);
     HANDLE readDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -124,14 +124,14 @@ ChildProcess::ChildProcess(const std::string &program, const std::vector<std::st
                         && UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
                                                      inheritedCount * sizeof(HANDLE), nullptr, nullptr);
 
-    STARTUPINFOEXW startup {};
+    STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdInput = nul;
     startup.StartupInfo.hStdOutput = writeEnd;
     startup.StartupInfo.hStdError = nul;
     startup.lpAttributeList = listed ? list : nullptr;
-    PROCESS_INFORMATION info {};
+    PROCESS_INFORMATION info{};
     const std::wstring path = widen(program);
     // A console program: CREATE_NO_WINDOW keeps a console from showing.
     const BOOL started = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE,
@@ -291,7 +291,7 @@ ChildProcess::~ChildProcess()
 ChildProcess::Read ChildProcess::read(char *buffer, std::size_t size, int timeoutMs, std::size_t &got)
 {
     got = 0;
-    pollfd fd {m_output, POLLIN, 0};
+    pollfd fd{m_output, POLLIN, 0};
     for (;;) {
         const int ready = ::poll(&fd, 1, timeoutMs);
         if (ready < 0 && errno == EINTR)
@@ -353,7 +353,7 @@ void ChildProcess::sleepUntilExit(int timeoutMs)
     // that ends at once, with no polling.
     const int pidfd = int(::syscall(SYS_pidfd_open, m_pid, 0));
     if (pidfd >= 0) {
-        pollfd fd {pidfd, POLLIN, 0};
+        pollfd fd{pidfd, POLLIN, 0};
         ::poll(&fd, 1, timeoutMs);   // interrupted or not, the caller looks again
         ::close(pidfd);
         return;
@@ -371,4 +371,4 @@ void ChildProcess::kill()
 
 #endif
 
-} // namespace tolvex::jet
+}   // namespace tolvex::jet

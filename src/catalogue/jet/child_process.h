@@ -51,4 +51,4 @@ private:
     Exit m_exit;
 };
 
-} // namespace tolvex::jet
+}   // namespace tolvex::jet

@@ -10,6 +10,7 @@ namespace {
 
 constexpr char16_t X = 0xFFFD;   // undefined in the code page
 
+// clang-format off
 // 874: Thai.
 constexpr char16_t cp874[128] = {
     0x20AC,      X,      X,      X,      X, 0x2026,      X,      X,   // 80
@@ -223,7 +224,8 @@ constexpr CodePage codePages[] = {
     {1258, cp1258},
 };
 
-} // namespace
+// clang-format on
+}   // namespace
 
 const CodePage *findCodePage(int number)
 {
@@ -233,4 +235,4 @@ const CodePage *findCodePage(int number)
     return nullptr;
 }
 
-} // namespace tolvex::jet
+}   // namespace tolvex::jet

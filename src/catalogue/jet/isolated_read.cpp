@@ -56,7 +56,7 @@ void readIsolated(const std::string &program, const ReaderLimits &limits, const 
 {
     std::optional<ChildProcess> child;
     try {
-        child.emplace(program, std::vector<std::string> {path, table});
+        child.emplace(program, std::vector<std::string>{path, table});
     } catch (const std::system_error &error) {
         cannotRead(path, "no se puede iniciar el lector " + quoted(program) + " (" + error.code().message() + ").");
     }
@@ -114,7 +114,7 @@ void readIsolated(const std::string &program, const ReaderLimits &limits, const 
         cannotRead(path, "la respuesta del lector está incompleta; el archivo puede estar dañado.");
 }
 
-} // namespace
+}   // namespace
 
 void setReaderProgram(const std::string &program)
 {
@@ -160,4 +160,4 @@ void readTable(const std::string &path, const std::string &table, RowSink &sink)
     readIsolated(program, limits, path, table, sink);
 }
 
-} // namespace tolvex::jet
+}   // namespace tolvex::jet

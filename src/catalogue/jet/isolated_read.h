@@ -29,4 +29,4 @@ struct ReaderLimits
 };
 void setReaderLimits(const ReaderLimits &limits);
 
-} // namespace tolvex::jet
+}   // namespace tolvex::jet

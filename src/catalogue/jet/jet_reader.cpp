@@ -61,15 +61,15 @@ PageZero inspectFile(const std::string &path, std::uint64_t *size)
             fail(errors::ProviderFailure, "No se puede leer el archivo " + quoted(path) + ": permiso denegado.");
         fail(errors::ProviderFailure, "No se puede abrir el archivo " + quoted(path) + ".");
     }
-    std::array<unsigned char, 0x18> head {};
+    std::array<unsigned char, 0x18> head{};
     const std::size_t got = std::fread(head.data(), 1, head.size(), file.get());
 
     if (got == 0 && fileSize == 0)
         fail(errors::ProviderFailure, "El archivo " + quoted(path) + " está vacío: no es una base de datos de Access.");
     static constexpr unsigned char magic[4] = {0x00, 0x01, 0x00, 0x00};
     const bool jet = got == head.size() && std::memcmp(head.data(), magic, 4) == 0
-        && (std::memcmp(head.data() + 4, "Standard Jet DB", 16) == 0
-            || std::memcmp(head.data() + 4, "Standard ACE DB", 16) == 0);
+                     && (std::memcmp(head.data() + 4, "Standard Jet DB", 16) == 0
+                         || std::memcmp(head.data() + 4, "Standard ACE DB", 16) == 0);
     if (!jet)
         fail(errors::ProviderFailure, "El archivo " + quoted(path) + " no es una base de datos de Access (Jet/ACE).");
     if (size)
@@ -88,11 +88,11 @@ struct TableFreer
 // the library walks it.
 struct TableDefinition
 {
-    MdbCatalogEntry entry {};   // the definition points to it: it must not move
+    MdbCatalogEntry entry{};   // the definition points to it: it must not move
     std::unique_ptr<MdbTableDef, TableFreer> def;
 };
 
-} // namespace
+}   // namespace
 
 void checkJetFile(const std::string &path)
 {
@@ -236,7 +236,7 @@ std::vector<CatalogueObject> readCatalogue(const JetFile &file)
     return found;
 }
 
-} // namespace
+}   // namespace
 
 void readTableInProcess(const std::string &path, const std::string &table, RowSink &sink)
 {
@@ -248,8 +248,7 @@ void readTableInProcess(const std::string &path, const std::string &table, RowSi
         for (const CatalogueObject &object : objects) {
             if (object.type != MDB_TABLE || (object.flags & systemObjectFlags) != 0)
                 continue;
-            const bool same = pass == 0 ? table == object.name
-                                        : equalsIgnoringAsciiCase(table, object.name);
+            const bool same = pass == 0 ? table == object.name : equalsIgnoringAsciiCase(table, object.name);
             if (same) {
                 found = &object;
                 break;
@@ -275,4 +274,4 @@ void readTableInProcess(const std::string &path, const std::string &table, RowSi
     reader.run(sink);
 }
 
-} // namespace tolvex::jet
+}   // namespace tolvex::jet

@@ -19,4 +19,4 @@ void checkJetFile(const std::string &path);
 // (errors::NoSuchTable) or fewer rows arrive than the table declares.
 void readTableInProcess(const std::string &path, const std::string &table, RowSink &sink);
 
-} // namespace tolvex::jet
+}   // namespace tolvex::jet

@@ -32,7 +32,7 @@ char *putCodePoint(std::uint32_t c, char *out)
 // Copies the eight bytes at `p` to `o` (which has room for them) and returns
 // how many of them, from the first, are ASCII (and not zero, with
 // `stopAtZero`): the lowest byte the mask flags is the first that is not.
-template <bool stopAtZero>
+template<bool stopAtZero>
 int copyAsciiRun(const unsigned char *p, char *o)
 {
     std::uint64_t word;
@@ -45,7 +45,7 @@ int copyAsciiRun(const unsigned char *p, char *o)
     return flags ? std::countr_zero(flags) / 8 : 8;
 }
 
-} // namespace
+}   // namespace
 
 void appendJetText(const unsigned char *bytes, std::size_t size, std::string &out)
 {
@@ -155,4 +155,4 @@ void appendCodePageText(const unsigned char *bytes, std::size_t size, const Code
     out.resize(base + std::size_t(o - first));
 }
 
-} // namespace tolvex::jet
+}   // namespace tolvex::jet

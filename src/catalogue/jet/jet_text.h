@@ -27,4 +27,4 @@ const CodePage *findCodePage(int number);
 // Appends the UTF-8 form of text in `page` to `out`.
 void appendCodePageText(const unsigned char *bytes, std::size_t size, const CodePage &page, std::string &out);
 
-} // namespace tolvex::jet
+}   // namespace tolvex::jet

@@ -17,9 +17,18 @@ std::uint64_t readLittleEndian(const unsigned char *p)
     return v;
 }
 
-inline std::uint32_t le16(const unsigned char *p) { return std::uint32_t(readLittleEndian<2>(p)); }
-inline std::uint32_t le32(const unsigned char *p) { return std::uint32_t(readLittleEndian<4>(p)); }
-inline std::uint64_t le64(const unsigned char *p) { return readLittleEndian<8>(p); }
+inline std::uint32_t le16(const unsigned char *p)
+{
+    return std::uint32_t(readLittleEndian<2>(p));
+}
+inline std::uint32_t le32(const unsigned char *p)
+{
+    return std::uint32_t(readLittleEndian<4>(p));
+}
+inline std::uint64_t le64(const unsigned char *p)
+{
+    return readLittleEndian<8>(p);
+}
 
 // Writes `v` at `out` and returns the place after it.
 template<std::size_t Bytes>
@@ -38,4 +47,4 @@ void appendLittleEndian(std::string &out, std::uint64_t v)
     out.append(reinterpret_cast<const char *>(bytes), Bytes);
 }
 
-} // namespace tolvex::jet
+}   // namespace tolvex::jet

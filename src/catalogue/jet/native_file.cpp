@@ -31,17 +31,17 @@ std::int64_t unixNs(LARGE_INTEGER time)
     return (time.QuadPart - from1601To1970) * 100;
 }
 
-} // namespace
+}   // namespace
 
 bool stampOf(const std::string &utf8, FileStamp &stamp)
 {
     const HANDLE file = CreateFileW(widen(utf8).c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    BY_HANDLE_FILE_INFORMATION info {};
-    FILE_BASIC_INFO times {};
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO times{};
     const bool ok = GetFileInformationByHandle(file, &info)
                     && GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times);
     CloseHandle(file);
@@ -72,17 +72,19 @@ bool stampOf(const std::string &utf8, FileStamp &stamp)
     const int fd = ::open(utf8.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat info {};
+    struct stat info
+    {
+    };
     const bool ok = ::fstat(fd, &info) == 0;
     ::close(fd);
     if (ok) {
         const auto ns = [](const timespec &t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
-        stamp = {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size),
-                 ns(info.st_mtim), ns(info.st_ctim)};
+        stamp = {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size), ns(info.st_mtim),
+                 ns(info.st_ctim)};
     }
     return ok;
 }
 
 #endif
 
-} // namespace tolvex::jet
+}   // namespace tolvex::jet

@@ -26,8 +26,8 @@ FilePtr openForReading(const std::string &utf8);
 // another file put in its place, differs in one of these.
 struct FileStamp
 {
-    std::uint64_t volume = 0;    // device, or the volume's serial number
-    std::uint64_t file = 0;      // inode, or the file index
+    std::uint64_t volume = 0;   // device, or the volume's serial number
+    std::uint64_t file = 0;     // inode, or the file index
     std::int64_t size = 0;
     std::int64_t modifiedNs = 0;   // since 1970, in nanoseconds
     std::int64_t changedNs = 0;    // the file's own data or attributes
@@ -39,4 +39,4 @@ struct FileStamp
 // system look at the file again rather than answer from what it remembers).
 bool stampOf(const std::string &utf8, FileStamp &stamp);
 
-} // namespace tolvex::jet
+}   // namespace tolvex::jet

@@ -44,4 +44,4 @@ public:
     virtual void row(const std::vector<RawValue> &values) = 0;
 };
 
-} // namespace tolvex::jet
+}   // namespace tolvex::jet

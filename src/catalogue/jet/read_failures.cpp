@@ -17,4 +17,4 @@ void damaged(const std::string &path, const std::string &table, const std::strin
     throw Failure(errors::ProviderFailure, text + ": " + detail + ".");
 }
 
-} // namespace tolvex::jet
+}   // namespace tolvex::jet

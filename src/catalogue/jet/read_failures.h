@@ -15,4 +15,4 @@ std::string quoted(const std::string &text);
 // the table, when not empty) is damaged, and how.
 [[noreturn]] void damaged(const std::string &path, const std::string &table, const std::string &detail);
 
-} // namespace tolvex::jet
+}   // namespace tolvex::jet

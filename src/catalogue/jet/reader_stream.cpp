@@ -43,10 +43,13 @@ struct Cursor
         return p;
     }
     template<std::size_t Bytes>
-    std::uint64_t number() { return readLittleEndian<Bytes>(take(Bytes)); }
+    std::uint64_t number()
+    {
+        return readLittleEndian<Bytes>(take(Bytes));
+    }
 };
 
-} // namespace
+}   // namespace
 
 Writer::Writer(int fd) : m_fd(fd)
 {
@@ -106,8 +109,7 @@ void Writer::row(const std::vector<RawValue> &values)
     // reader's work.
     std::size_t size = 0;
     for (const RawValue &value : values)
-        size += value.kind == RawValue::Kind::Text ? 5 + value.text.size()
-                : value.kind == RawValue::Kind::Null ? 1 : 9;
+        size += value.kind == RawValue::Kind::Text ? 5 + value.text.size() : value.kind == RawValue::Kind::Null ? 1 : 9;
     const std::size_t start = m_buffer.size();
     m_buffer.resize(start + HeaderSize + size);
     auto *out = reinterpret_cast<unsigned char *>(m_buffer.data() + start);
@@ -246,7 +248,7 @@ void Reader::feed(const char *bytes, std::size_t size)
 
 void Reader::frame(char tag, const unsigned char *payload, std::size_t size)
 {
-    Cursor c {payload, payload + size};
+    Cursor c{payload, payload + size};
     switch (tag) {
     case 'C': {
         if (m_haveColumns || m_rows > 0)
@@ -265,7 +267,7 @@ void Reader::frame(char tag, const unsigned char *payload, std::size_t size)
             garbled("columns frame too long");
         m_haveColumns = true;
         m_columnCount = count;
-        m_values.assign(count, RawValue {});
+        m_values.assign(count, RawValue{});
         m_sink.columns(columns);
         return;
     }
@@ -278,7 +280,7 @@ void Reader::frame(char tag, const unsigned char *payload, std::size_t size)
         if (!m_haveColumns)
             garbled("row before the columns");
         for (RawValue &value : m_values) {
-            value = RawValue {};
+            value = RawValue{};
             const auto kind = c.number<1>();
             switch (kind) {
             case std::uint64_t(RawValue::Kind::Null):
@@ -322,4 +324,4 @@ void Reader::frame(char tag, const unsigned char *payload, std::size_t size)
     }
 }
 
-} // namespace tolvex::jet::stream
+}   // namespace tolvex::jet::stream

@@ -84,4 +84,4 @@ private:
     std::vector<RawValue> m_values;
 };
 
-} // namespace tolvex::jet::stream
+}   // namespace tolvex::jet::stream

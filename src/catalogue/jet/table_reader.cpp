@@ -28,9 +28,9 @@ namespace tolvex::jet {
 
 namespace {
 
-constexpr int offsetMask = 0x1fff;     // row offsets carry flags in their top bits
+constexpr int offsetMask = 0x1fff;   // row offsets carry flags in their top bits
 constexpr int deletedRowFlag = 0x4000;
-constexpr int memoOverhead = 12;       // length/flags word + page/row pointer + reserved
+constexpr int memoOverhead = 12;   // length/flags word + page/row pointer + reserved
 
 struct GFreer
 {
@@ -75,7 +75,7 @@ std::string dateText(double value)
         whole += 1.0;
     }
     using namespace std::chrono;
-    const year_month_day date {sys_days {1899y / December / 30} + days {std::int64_t(whole)}};
+    const year_month_day date{sys_days{1899y / December / 30} + days{std::int64_t(whole)}};
     const int year = int(date.year());
     const unsigned month = unsigned(date.month());
     const unsigned day = unsigned(date.day());
@@ -83,8 +83,8 @@ std::string dateText(double value)
     if (seconds == 0)
         std::snprintf(text, sizeof text, "%04d-%02u-%02u", year, month, day);
     else
-        std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", year, month, day,
-                      int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
+        std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", year, month, day, int(seconds / 3600),
+                      int(seconds / 60 % 60), int(seconds % 60));
     return text;
 }
 
@@ -131,7 +131,7 @@ double widenedSingle(std::uint32_t bits)
     return widened;
 }
 
-} // namespace
+}   // namespace
 
 TableReader::TableReader(const JetFile &file, const std::string &tableName, MdbTableDef *table)
     : m_file(file), m_path(file.path), m_name(tableName), m_mdb(file.mdb.get()), m_table(table),
@@ -240,7 +240,7 @@ void TableReader::guidText(int start, std::string &text) const
 
 void TableReader::decodeField(const MdbColumn &column, const MdbField &field, RawValue &value, std::string &text)
 {
-    value = RawValue {};
+    value = RawValue{};
     if (column.col_type == MDB_BOOL) {
         // A Yes/No value is its null bit: set means Yes.
         setInteger(value, field.is_null ? 0 : -1);
@@ -401,7 +401,8 @@ private:
     bool fill(std::uint32_t page)
     {
         m_next = std::size_t(std::lower_bound(m_pages.begin() + std::ptrdiff_t(std::min(m_next, m_pages.size())),
-                                              m_pages.end(), page) - m_pages.begin());
+                                              m_pages.end(), page)
+                             - m_pages.begin());
         std::uint32_t last = page;
         for (std::size_t i = m_next; i < m_pages.size() && m_pages[i] < page + MaxPages; ++i)
             last = std::max(last, m_pages[i]);
@@ -432,7 +433,7 @@ private:
     std::size_t m_next = 0;   // where the last run began in m_pages
 };
 
-} // namespace
+}   // namespace
 
 unsigned long TableReader::forEachRow(const std::function<void(const std::vector<MdbField> &)> &row)
 {
@@ -473,8 +474,8 @@ unsigned long TableReader::forEachRow(const std::function<void(const std::vector
                 continue;
             for (unsigned i = 0; i < columnCount; ++i) {
                 const MdbField &field = fields[i];
-                if (!field.is_null && (field.start < start || field.siz < 0
-                                       || field.start + field.siz > start + int(length)))
+                if (!field.is_null
+                    && (field.start < start || field.siz < 0 || field.start + field.siz > start + int(length)))
                     damage("una fila tiene un campo fuera de sus límites");
             }
             row(fields);
@@ -512,4 +513,4 @@ void TableReader::run(RowSink &sink)
                + std::to_string(rows));
 }
 
-} // namespace tolvex::jet
+}   // namespace tolvex::jet

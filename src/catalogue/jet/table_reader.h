@@ -27,7 +27,7 @@ struct JetFile
 {
     std::string path;
     std::unique_ptr<MdbHandle, HandleCloser> mdb;
-    std::uint64_t size = 0;        // bytes
+    std::uint64_t size = 0;   // bytes
     std::uint32_t pageCount = 0;
     const CodePage *codePage = nullptr;   // the code page of a Jet 3 file's text
 };
@@ -64,4 +64,4 @@ private:
     std::string m_longValue;
 };
 
-} // namespace tolvex::jet
+}   // namespace tolvex::jet

@@ -76,7 +76,7 @@ void keepTable(const std::string &path, const jet::FileStamp &stamp, const std::
     k.tables[key] = std::move(table);
 }
 
-} // namespace
+}   // namespace
 
 std::size_t tableReads()
 {
@@ -152,9 +152,9 @@ void CatalogueData::loadTable(const std::string &name)
         const std::string message = error ? error : sqlite3_errmsg(db);
         sqlite3_free(error);
         m_tables.erase(key);
-        throw Failure(errors::ProviderFailure, "No se puede preparar la tabla «" + name + "» de «" + m_path
-                                                   + "» para consultarla: " + message);
+        throw Failure(errors::ProviderFailure,
+                      "No se puede preparar la tabla «" + name + "» de «" + m_path + "» para consultarla: " + message);
     }
 }
 
-} // namespace tolvex::provider
+}   // namespace tolvex::provider

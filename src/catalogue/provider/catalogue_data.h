@@ -43,4 +43,4 @@ void forgetDecodedFiles();
 // How many times a table was read from a file, in this process.
 std::size_t tableReads();
 
-} // namespace tolvex::provider
+}   // namespace tolvex::provider

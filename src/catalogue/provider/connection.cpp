@@ -17,7 +17,7 @@ std::string_view trimmed(std::string_view text)
     return trimAscii(text, " \t");
 }
 
-} // namespace
+}   // namespace
 
 Connection::Connection() = default;
 
@@ -76,4 +76,4 @@ void Connection::loadTable(const std::string &table)
     m_data->loadTable(table);
 }
 
-} // namespace tolvex::provider
+}   // namespace tolvex::provider

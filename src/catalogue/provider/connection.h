@@ -21,8 +21,8 @@ public:
 
     // Checks the provider and the file (present, readable, a Jet or ACE file)
     // and keeps the path. options -1 = unspecified. Throws tolvex::Failure.
-    void open(const std::string &connectionString, const std::string &user = {},
-              const std::string &password = {}, int options = -1);
+    void open(const std::string &connectionString, const std::string &user = {}, const std::string &password = {},
+              int options = -1);
     void close();
     bool isOpen() const;
     const std::string &path() const;
@@ -42,4 +42,4 @@ private:
     bool m_open = false;
 };
 
-} // namespace tolvex::provider
+}   // namespace tolvex::provider

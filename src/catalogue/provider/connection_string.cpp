@@ -9,11 +9,10 @@ namespace {
 
 [[noreturn]] void malformed(std::string_view text, const std::string &why)
 {
-    throw Failure(errors::ProviderFailure,
-                  "La cadena de conexión no es válida (" + why + "): " + std::string(text));
+    throw Failure(errors::ProviderFailure, "La cadena de conexión no es válida (" + why + "): " + std::string(text));
 }
 
-} // namespace
+}   // namespace
 
 std::string quoteConnectionValue(std::string_view value)
 {
@@ -94,10 +93,10 @@ std::map<std::string, std::string> parseConnectionString(std::string_view text)
             value = std::string(trimAscii(text.substr(valueStart, i - valueStart)));
         }
         if (i < n)
-            ++i;   // ';'
+            ++i;                              // ';'
         attributes[key] = std::move(value);   // a repeated key: the last one counts
     }
     return attributes;
 }
 
-} // namespace tolvex::provider
+}   // namespace tolvex::provider

@@ -16,4 +16,4 @@ std::string buildConnectionString(std::string_view provider, std::string_view da
 // malformed string (an unterminated quote, say).
 std::map<std::string, std::string> parseConnectionString(std::string_view text);
 
-} // namespace tolvex::provider
+}   // namespace tolvex::provider

@@ -117,7 +117,7 @@ private:
 
     void buildRanks()
     {
-        std::array<bool, 128> simple {};
+        std::array<bool, 128> simple{};
         for (int c = 1; c < 128; ++c) {
             const UChar ch = UChar(c);
             const UChar none = 0;
@@ -195,7 +195,7 @@ private:
     }
 
     UCollator *m_collator = nullptr;
-    std::array<std::uint16_t, 256> m_rank {};   // 0: leave to ICU (bytes >= 0x80 always)
+    std::array<std::uint16_t, 256> m_rank{};   // 0: leave to ICU (bytes >= 0x80 always)
 };
 
 const JetCollator &collator()
@@ -210,7 +210,7 @@ int sqliteCompare(void *, int lengthA, const void *a, int lengthB, const void *b
                           std::string_view(static_cast<const char *>(b), std::size_t(lengthB)));
 }
 
-} // namespace
+}   // namespace
 
 int compareJetText(std::string_view a, std::string_view b)
 {
@@ -225,4 +225,4 @@ void registerJetCollation(sqlite3 *db)
                       std::string("No se puede registrar el orden alfabético en SQLite: ") + sqlite3_errmsg(db));
 }
 
-} // namespace tolvex::provider
+}   // namespace tolvex::provider

@@ -15,4 +15,4 @@ int compareJetText(std::string_view a, std::string_view b);
 // Registers that comparison in a SQLite connection as the collation "JET".
 void registerJetCollation(sqlite3 *db);
 
-} // namespace tolvex::provider
+}   // namespace tolvex::provider

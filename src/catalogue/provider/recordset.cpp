@@ -148,13 +148,13 @@ void prepareLoadingTables(sqlite3 *db, const std::string &sql, Connection &conne
         if (startsWith(lowerAscii(table), "main."))
             table.erase(0, 5);
         if (!loaded.insert(lowerAscii(table)).second)
-            throw Failure(errors::NoSuchTable, "La tabla «" + table + "» no existe en el archivo «"
-                                                   + connection.path() + "».");
+            throw Failure(errors::NoSuchTable,
+                          "La tabla «" + table + "» no existe en el archivo «" + connection.path() + "».");
         connection.loadTable(table);
     }
 }
 
-} // namespace
+}   // namespace
 
 struct Recordset::Result
 {
@@ -166,10 +166,10 @@ struct Recordset::Result
 
     std::size_t columns = 0;
     std::size_t rows = 0;
-    std::vector<std::string> names;      // as SQL gives them
-    std::vector<std::string> aliases;    // Jet's name of a computed column ("Expr1002"), or empty
-    std::vector<std::uint8_t> kinds;     // rows * columns
-    std::vector<std::uint64_t> cells;    // integer, double bits, or text offset << 32 | length
+    std::vector<std::string> names;     // as SQL gives them
+    std::vector<std::string> aliases;   // Jet's name of a computed column ("Expr1002"), or empty
+    std::vector<std::uint8_t> kinds;    // rows * columns
+    std::vector<std::uint64_t> cells;   // integer, double bits, or text offset << 32 | length
     std::string text;
     std::vector<const char *> arenas;
     std::vector<std::shared_ptr<const TableStore>> tables;   // keep the arenas alive
@@ -204,7 +204,7 @@ struct Recordset::Result
     bool matches(std::size_t column, std::string_view name) const
     {
         return equalsIgnoringAsciiCase(names[column], name)
-            || (!aliases[column].empty() && equalsIgnoringAsciiCase(aliases[column], name));
+               || (!aliases[column].empty() && equalsIgnoringAsciiCase(aliases[column], name));
     }
 
     // The steps of Recordset::open.
@@ -274,8 +274,8 @@ void Recordset::Result::readRows(sqlite3 *db, sqlite3_stmt *stmt, const std::vec
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            throw Failure(errors::ProviderFailure, std::string("No se puede ejecutar la consulta (")
-                                                       + sqlite3_errmsg(db) + "): " + sql);
+            throw Failure(errors::ProviderFailure,
+                          std::string("No se puede ejecutar la consulta (") + sqlite3_errmsg(db) + "): " + sql);
         for (std::size_t c = 0; c < columns; ++c)
             appendCell(sqlite3_column_value(stmt, int(c)), spans, sql);
         ++rows;
@@ -377,7 +377,7 @@ namespace {
     throw Failure(errors::ObjectClosed, "La operación no se permite: el conjunto de registros está cerrado.");
 }
 
-} // namespace
+}   // namespace
 
 std::int64_t Recordset::recordCount() const
 {
@@ -444,8 +444,8 @@ Value Recordset::field(std::string_view name) const
 {
     const int index = fieldIndex(name);
     if (index < 0)
-        throw Failure(errors::ItemNotFound, "No se encuentra el campo «" + std::string(name)
-                                                + "» en el conjunto de registros.");
+        throw Failure(errors::ItemNotFound,
+                      "No se encuentra el campo «" + std::string(name) + "» en el conjunto de registros.");
     return field(index);
 }
 
@@ -454,11 +454,11 @@ Value Recordset::field(int index) const
     if (!m_result)
         closedRecordset();
     if (index < 0 || std::size_t(index) >= m_result->columns)
-        throw Failure(errors::ItemNotFound, "No se encuentra el campo número " + std::to_string(index)
-                                                + " en el conjunto de registros.");
+        throw Failure(errors::ItemNotFound,
+                      "No se encuentra el campo número " + std::to_string(index) + " en el conjunto de registros.");
     if (std::size_t(m_row) >= m_result->rows)
         throw Failure(errors::NoCurrentRecord, "No hay registro activo.");
     return m_result->value(std::size_t(m_row), std::size_t(index));
 }
 
-} // namespace tolvex::provider
+}   // namespace tolvex::provider

@@ -65,7 +65,7 @@ public:
 
     std::int64_t recordCount() const;
     void moveFirst();
-    void moveNext();          // throws errors::NoCurrentRecord past the end
+    void moveNext();   // throws errors::NoCurrentRecord past the end
     bool eof() const;
 
     // Value of the named column (case-insensitive) in the current row.
@@ -81,4 +81,4 @@ private:
     std::int64_t m_row = 0;
 };
 
-} // namespace tolvex::provider
+}   // namespace tolvex::provider

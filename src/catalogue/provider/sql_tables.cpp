@@ -15,13 +15,13 @@ namespace {
 
 struct Table
 {
-    sqlite3_vtab base {};
+    sqlite3_vtab base{};
     std::shared_ptr<TableStore> store;
 };
 
 struct Cursor
 {
-    sqlite3_vtab_cursor base {};
+    sqlite3_vtab_cursor base{};
     TableStore *store = nullptr;
     const std::vector<std::uint32_t> *order = nullptr;   // null: stored order
     std::size_t position = 0;
@@ -253,7 +253,7 @@ int rowid(sqlite3_vtab_cursor *cur, sqlite3_int64 *out)
 
 sqlite3_module makeModule()
 {
-    sqlite3_module module {};
+    sqlite3_module module{};
     module.iVersion = 1;
     module.xCreate = connect;
     module.xConnect = connect;
@@ -272,7 +272,7 @@ sqlite3_module makeModule()
 
 const sqlite3_module tableModule = makeModule();
 
-} // namespace
+}   // namespace
 
 std::string tableKey(std::string_view name)
 {
@@ -295,4 +295,4 @@ void registerTableModule(sqlite3 *db, TableRegistry *registry)
     sqlite3_create_module_v2(db, "jet_table", &tableModule, registry, nullptr);
 }
 
-} // namespace tolvex::provider
+}   // namespace tolvex::provider

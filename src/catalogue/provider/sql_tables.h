@@ -29,4 +29,4 @@ void registerTableModule(sqlite3 *db, TableRegistry *registry);
 // Quotes an SQL identifier: "name", inner quotes doubled.
 std::string quoteIdentifier(std::string_view name);
 
-} // namespace tolvex::provider
+}   // namespace tolvex::provider

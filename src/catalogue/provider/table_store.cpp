@@ -62,7 +62,7 @@ private:
     std::vector<std::uint32_t> m_slots;   // 0: empty, else id
 };
 
-} // namespace
+}   // namespace
 
 TableStore::TableStore(std::string name, std::size_t textBytesHint) : m_name(std::move(name))
 {
@@ -249,7 +249,7 @@ const std::vector<std::uint32_t> &TableStore::ordering(const std::vector<SortKey
     for (const SortKey &key : keys) {
         if (key.column >= int(m_columns.size()))
             continue;
-        Key k {nullptr, std::uint32_t(m_rows), key.descending};
+        Key k{nullptr, std::uint32_t(m_rows), key.descending};
         if (key.column >= 0) {
             const auto &r = ranks(std::size_t(key.column));
             k.ranks = r.data();
@@ -308,4 +308,4 @@ const std::vector<std::uint32_t> &TableStore::ordering(const std::vector<SortKey
     return m_orderings.emplace(signature, std::move(rows)).first->second;
 }
 
-} // namespace tolvex::provider
+}   // namespace tolvex::provider

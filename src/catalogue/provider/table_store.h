@@ -71,4 +71,4 @@ private:
     std::map<std::string, std::vector<std::uint32_t>> m_orderings;
 };
 
-} // namespace tolvex::provider
+}   // namespace tolvex::provider

@@ -75,7 +75,7 @@ std::vector<std::string> utf8Arguments(int argc, char **argv)
 #endif
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
