@@ -815,13 +815,15 @@ TEST_F(ListViewTest, SortedModelKeepsTheModelRulesWhileItemsArrive)
     QCoreApplication::processEvents();
     QHeaderView *header = qobject_cast<QTreeView *>(list->currentView())->header();
     header->setSortIndicator(0, Qt::DescendingOrder);
-    if (checkOrder)
+    if (checkOrder) {
         ASSERT_EQ(cell(0, 0), QStringLiteral("CAMPO_004"));
+    }
     fill(3, 5);
     QCoreApplication::processEvents();
     ASSERT_EQ(model()->rowCount(), 8);
-    if (checkOrder)
+    if (checkOrder) {
         EXPECT_EQ(cell(0, 0), QStringLiteral("CAMPO_007"));
+    }
     header->setSortIndicator(-1, Qt::AscendingOrder);
     EXPECT_EQ(cell(0, 0), QStringLiteral("CAMPO_000"));
     list->ListItems.Clear();
