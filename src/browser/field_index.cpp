@@ -20,7 +20,7 @@ constexpr int DescriptionColumn = 3;
 
 FieldIndex::FieldIndex(const TextGrid &cache) : m_cache(cache) {}
 
-bool FieldIndex::update(std::size_t most)
+bool FieldIndex::foldAhead(std::size_t most)
 {
     if (!m_built || m_generation != m_cache.entryGeneration()) {
         m_folded.clear();
@@ -36,18 +36,13 @@ bool FieldIndex::update(std::size_t most)
     return index == count;
 }
 
-bool FieldIndex::foldAhead(std::size_t most)
-{
-    return update(most);
-}
-
 FieldIndex::Matches FieldIndex::find(QStringView text)
 {
     Matches matches;
     const QString needle = searchFold(text.trimmed());
     if (needle.isEmpty() || m_cache.Cols() <= DescriptionColumn)
         return matches;
-    update();
+    foldAhead(std::size_t(-1));
     m_hit.assign(m_folded.size(), 0);
     m_folded.mark(needle, m_hit);
 

@@ -32,15 +32,12 @@ public:
     Matches find(QStringView text);
 
     // Folds at most `most` of the texts the cache gained since the last
-    // search or fold, so that the work of a first search can be done ahead,
-    // a slice at a time; true once every text is folded.
+    // search or fold (all of them again when it may have changed one it
+    // had), so that the work of a first search can be done ahead, a slice
+    // at a time; true once every text is folded.
     bool foldAhead(std::size_t most);
 
 private:
-    // Folds up to `most` texts the cache gained since the last fold (all
-    // of them again when it may have changed one it had); true once every
-    // text is folded.
-    bool update(std::size_t most = std::size_t(-1));
     // Distinct database and table pairs among `rows`.
     int countTables(const std::vector<int> &rows);
     // A number for the pair of texts of a database and a table entry; equal

@@ -94,7 +94,7 @@ void ForBds::openFindField()
 
 void ForBds::foldFieldTextsAhead()
 {
-    // About a millisecond a slice: the window stays quick to answer.
+    // A few milliseconds a slice: the window stays quick to answer.
     constexpr std::size_t TextsPerSlice = 8192;
     if (m_foldAhead == nullptr) {
         m_foldAhead = new QTimer(this);
