@@ -1,5 +1,7 @@
 #include "main/for_bds.h"
 
+#include "catalogue/load_memory.h"
+
 // The start-up sequence: the tree, then the structure cache, then the
 // working caption and size. It runs once; activations that arrive while it
 // runs (its loads yield to the events) are ignored.
@@ -13,6 +15,7 @@ void ForBds::Form_Activate()
     CargaBases();
     if (!m_closing && Tw1->Visible())
         CargaEstructuras();
+    catalogue::releaseLoadMemory();
     m_starting = false;
     if (m_closing)
         return;

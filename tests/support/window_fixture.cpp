@@ -17,7 +17,6 @@ void WindowFixture::startUp()
     window->Form_Load();
     window->show();
     window->activateWindow();
-    // The start-up runs inside the activation event.
     // The start-up runs inside the activation event (a test may close the
     // window during it).
     if (!QTest::qWaitFor([this] { return window->isActiveWindow() || window->isHidden(); }))

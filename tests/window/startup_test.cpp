@@ -3,6 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
+
+#include "catalogue/catalogue_schema.h"
+#include "catalogue/provider/catalogue_data.h"
+#include "catalogue/provider/connection.h"
+#include "catalogue/provider/connection_string.h"
+#include "catalogue/provider/recordset.h"
 
 #include "controls/list_view.h"
 #include "expected_cache.h"
@@ -105,6 +113,29 @@ TEST(StartUp, SecondActivationChangesNothing)
     EXPECT_EQ(f.host.yields, yields);
     EXPECT_EQ(f.window->frameGeometry(), geometry);
     EXPECT_EQ(f.window->Tw1->Nodes.Count(), 41);
+}
+
+// The two loads read a settled catalogue once between them; what the provider
+// kept of it for the second is given back when the start-up ends (tens of
+// megabytes on a big catalogue), so a later connection reads it anew.
+TEST(StartUp, ReadsTheCatalogueOnceAndKeepsNoRowsOfItAfterwards)
+{
+    using namespace tolvex::provider;
+    forgetDecodedFiles();
+    WindowFixture f(QStringLiteral("demo.mdb"));
+    // Rows are kept only from a file that has not changed for a few seconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    const std::size_t before = tableReads();
+    f.startUp();
+    ASSERT_TRUE(f.window->Cargado);
+    EXPECT_EQ(tableReads(), before + 1) << "the structure load took the tree load's rows";
+
+    Connection connection;
+    connection.open(buildConnectionString(catalogue::schema::ProviderName, f.folder.catalogue().toStdString()));
+    Recordset rs;
+    rs.open(catalogue::schema::FullQuery, connection);
+    EXPECT_EQ(tableReads(), before + 2) << "rows of the catalogue were still kept after the start-up";
+    forgetDecodedFiles();
 }
 
 TEST(StartUp, MissingCatalogueWarnsAndStillEndsAtWorkingSize)
