@@ -47,13 +47,14 @@ std::string peakRss(const char *program)
     if (!child.waitForFinished(600000))
         return "PeakRSS: the measuring process did not finish\n";
     const QList<QByteArray> fields = child.readAllStandardOutput().simplified().split(' ');
-    if (fields.size() < 4 || fields[3] != "1")
+    if (fields.size() < 5 || fields[3] != "1")
         return "PeakRSS: the start-up on big-300000 did not complete\n";
-    return QStringLiteral("PeakRSS/big-300000: peak %1 MB during the start-up; %2 MB resident after it "
-                          "(%3 MB before it)\n")
+    return QStringLiteral("PeakRSS/big-300000: peak %1 MB during the start-up; %2 MB resident after it, "
+                          "%4 MB once the search's texts are folded (%3 MB before it)\n")
         .arg(fields[0].toDouble() / 1024.0, 0, 'f', 1)
         .arg(fields[1].toDouble() / 1024.0, 0, 'f', 1)
         .arg(fields[2].toDouble() / 1024.0, 0, 'f', 1)
+        .arg(fields[4].toDouble() / 1024.0, 0, 'f', 1)
         .toStdString();
 }
 

@@ -211,13 +211,21 @@ int peakRssMode(const QString &fixturePath)
     resetPeakRss();
     const long before = currentRssKb();
     long after = 0;
+    long idle = 0;
     bool ok = false;
     {
         Program program(fixturePath);
         ok = program.startUp();
         after = currentRssKb();
+        // The window folds the search's texts once idle (about a tenth of a
+        // second on big-300000 here): what it holds then is what stays.
+        QElapsedTimer idleTime;
+        idleTime.start();
+        while (idleTime.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        idle = currentRssKb();
     }
-    std::printf("%ld %ld %ld %d\n", peakRssKb(), after, before, ok ? 1 : 0);
+    std::printf("%ld %ld %ld %d %ld\n", peakRssKb(), after, before, ok ? 1 : 0, idle);
     return ok ? 0 : 1;
 }
 

@@ -31,8 +31,15 @@ bool FieldIndex::foldAhead(std::size_t most)
     }
     const TextGrid::Index count = m_cache.entryCount();
     auto index = TextGrid::Index(m_folded.size());
+    if (index == 0 && count > 0) {
+        // Folding keeps the number of characters, nearly always.
+        std::size_t characters = 0;
+        for (TextGrid::Index i = 0; i < count; ++i)
+            characters += std::size_t(m_cache.entryView(i).size());
+        m_folded.reserve(count, characters);
+    }
     for (; index < count && most > 0; ++index, --most)
-        m_folded.append(m_cache.entryText(index));
+        m_folded.append(m_cache.entryView(index));
     return index == count;
 }
 

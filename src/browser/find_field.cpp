@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "browser/column_filter.h"
 #include "browser/find_field_dialog.h"
 #include "catalogue/node_keys.h"
 #include "controls/list_view.h"
@@ -33,44 +34,18 @@ TreeNode nodeOfRow(const TreeView &tree, const QString &database, const QString 
     return node.isNull() ? base : node;
 }
 
-// A name filter over one cache column; rows that share a text share the
-// outcome, so each text is compared once in a run of rows.
-class NameFilter
-{
-public:
-    NameFilter(const TextGrid &cache, int column, const QString &name)
-        : m_cache(cache), m_cells(cache.columnEntries(column)), m_name(name)
-    {
-    }
-    bool passes(int row)
-    {
-        const TextGrid::Index cell = m_cells[std::size_t(row)];
-        if (!m_known || cell != m_last) {
-            m_outcome = sameName(m_cache.entryText(cell), m_name);
-            m_last = cell;
-            m_known = true;
-        }
-        return m_outcome;
-    }
-
-private:
-    const TextGrid &m_cache;
-    const TextGrid::Column &m_cells;
-    const QString &m_name;
-    TextGrid::Index m_last = 0;
-    bool m_known = false;
-    bool m_outcome = false;
-};
-
 // Position from 1 of cache row `row` in the list a click on a node fills
 // (its database filter, and its table filter for a table node): the rows up
 // to it that pass the same filters.
 int listPosition(const TextGrid &cache, int row, const QString &database, const QString *table)
 {
-    NameFilter inDatabase(cache, 0, database);
-    std::optional<NameFilter> inTable;
+    const auto named = [&](int column, const QString &name) {
+        return ColumnFilter(cache, column, [&name](const QString &cell) { return sameName(cell, name); });
+    };
+    auto inDatabase = named(0, database);
+    std::optional<decltype(inDatabase)> inTable;
     if (table != nullptr)
-        inTable.emplace(cache, 1, *table);
+        inTable.emplace(named(1, *table));
     int position = 0;
     for (int r = 1; r <= row; ++r)
         if (inDatabase.passes(r) && (!inTable || inTable->passes(r)))

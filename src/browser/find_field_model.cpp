@@ -54,7 +54,7 @@ QVariant FindFieldModel::data(const QModelIndex &index, int role) const
     // A new load may have emptied the cache since the search.
     if (row < 1 || row >= m_cache.Rows() || column >= m_cache.Cols())
         return {};
-    const QString &text = m_cache.TextMatrix(row, column);
+    const QString text = m_cache.TextMatrix(row, column);
     return role == Qt::DisplayRole ? oneLine(text) : text;
 }
 

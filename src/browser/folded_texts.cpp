@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <span>
+#include <type_traits>
 
 #include "browser/search_fold.h"
 
@@ -117,10 +118,22 @@ void FoldedTexts::clear()
     m_wideTexts.clear();
 }
 
-void FoldedTexts::append(QStringView text)
+void FoldedTexts::reserve(std::size_t texts, std::size_t characters)
+{
+    m_narrowStarts.reserve(m_narrowStarts.size() + texts);
+    m_narrow.reserve(m_narrow.size() + characters + texts);
+}
+
+void FoldedTexts::append(QAnyStringView text)
 {
     m_folding.clear();
-    appendSearchFold(text, m_folding);
+    text.visit([this](auto view) {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QLatin1StringView> || std::is_same_v<View, QStringView>)
+            appendSearchFold(view, m_folding);
+        else
+            appendSearchFold(QStringView(view.toString()), m_folding);
+    });
     const auto number = std::uint32_t(m_narrowStarts.size());
     const std::size_t start = m_narrow.size();
     m_narrowStarts.push_back(std::uint32_t(start));

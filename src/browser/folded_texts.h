@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QStringView>
 #include <cstdint>
 #include <vector>
@@ -16,7 +17,10 @@ class FoldedTexts
 public:
     std::size_t size() const { return m_narrowStarts.size(); }
     void clear();
-    void append(QStringView text);
+    // Room for `texts` more texts of `characters` in all, so that a big
+    // index is made without growing (and copying) its buffers.
+    void reserve(std::size_t texts, std::size_t characters);
+    void append(QAnyStringView text);   // Latin-1 or UTF-16
     // Sets hit[i] for each text i that holds `needle` (folded, not empty);
     // `hit` has size() places.
     void mark(QStringView needle, std::vector<std::uint8_t> &hit) const;

@@ -1,5 +1,6 @@
 #include "main/for_bds.h"
 
+#include "browser/column_filter.h"
 #include "common/object_var.h"
 #include "controls/list_view.h"
 #include "controls/step_runner.h"
@@ -17,29 +18,11 @@ bool passes(QStringView filter, bool exact, QStringView cell)
     return trimBlanks(cell).compare(filter, Qt::CaseInsensitive) == 0;
 }
 
-// A filter over one column of the cache. The rows of a database (and of a
-// table) come together and share their text, so the outcome for the text of
-// the row before is nearly always the answer.
-class Filter
+// The filter of one cache column for the list: passes what ::passes does.
+auto listFilter(const TextGrid &cache, int column, QStringView filter, bool exact)
 {
-public:
-    Filter(QStringView filter, bool exact) : m_filter(filter), m_exact(exact) {}
-
-    bool passes(const QString &cell)
-    {
-        if (cell.constData() != m_last.constData() || cell.size() != m_last.size() || m_last.isNull()) {
-            m_outcome = ::passes(m_filter, m_exact, cell);
-            m_last = cell;   // held, so its characters stay where they are
-        }
-        return m_outcome;
-    }
-
-private:
-    QStringView m_filter;
-    bool m_exact;
-    QString m_last;
-    bool m_outcome = false;
-};
+    return ColumnFilter(cache, column, [filter, exact](const QString &cell) { return passes(filter, exact, cell); });
+}
 
 }   // namespace
 
@@ -87,16 +70,18 @@ bool ForBds::MuestraCampos(const QString &Base, const QString &Tabla, bool BaseE
             s.step([&] { Lw1->ListItems.Clear(); });
         s.step([&] { Lw1->setVisible(false); });
 
-        Filter base(trimBlanks(Base), BaseExacta);
-        Filter tabla(trimBlanks(Tabla), TablaExacta);
+        const QStringView baseName = trimBlanks(Base);
+        const QStringView tablaName = trimBlanks(Tabla);
+        auto base = listFilter(MhDat, 0, baseName, BaseExacta);
+        auto tabla = listFilter(MhDat, 1, tablaName, TablaExacta);
         qint64 last = 0;
         s.step([&] { last = qint64(MhDat.Rows()) - 1; });
         // The row number is the fill's own: the structure load may be yielding
         // with its own row counter in Fila.
         for (qint64 r = 1; r <= last; ++r) {
             const int row = int(r);
-            const bool inBase = s.test([&] { return base.passes(MhDat.TextMatrix(row, 0)); });
-            const bool inTable = s.test([&] { return tabla.passes(MhDat.TextMatrix(row, 1)); });
+            const bool inBase = s.test([&] { return base.passes(row); });
+            const bool inTable = s.test([&] { return tabla.passes(row); });
             if (!inBase || !inTable)
                 continue;
             // When adding failed and was passed over there is no item: each

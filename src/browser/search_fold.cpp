@@ -66,6 +66,15 @@ void appendSearchFold(QStringView text, std::vector<char16_t> &out)
     }
 }
 
+void appendSearchFold(QLatin1StringView text, std::vector<char16_t> &out)
+{
+    // Latin-1 lies wholly within the table.
+    static_assert(TableEnd > 0xFF);
+    const FoldTable &table = foldTable();
+    for (const char c : text)
+        out.push_back(table[static_cast<unsigned char>(c)]);
+}
+
 QString searchFold(QStringView text)
 {
     std::vector<char16_t> folded;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QLatin1StringView>
 #include <QStringView>
 #include <vector>
 
@@ -9,3 +10,4 @@
 QString searchFold(QStringView text);
 // The same, appended to `out`.
 void appendSearchFold(QStringView text, std::vector<char16_t> &out);
+void appendSearchFold(QLatin1StringView text, std::vector<char16_t> &out);

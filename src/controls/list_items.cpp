@@ -1,5 +1,7 @@
 #include "controls/list_items.h"
 
+#include <utility>
+
 #include "controls/control_errors.h"
 
 // ---------------------------------------------------------------------------
@@ -13,16 +15,16 @@ void ListItem::edit(Edit change)
     m_model.editItem(m_index, change);
 }
 
-void ListItem::setToolTipText(const QString &text)
+void ListItem::setToolTipText(QString text)
 {
-    edit([&](ListItemData &item) { item.toolTip = text; });
+    edit([&](ListItemData &item) { item.toolTip = std::move(text); });
 }
 
-void ListItem::setSubItems(int i, const QString &text)
+void ListItem::setSubItems(int i, QString text)
 {
     if (i < 1 || i > 9)
         throwInvalidValue();
-    edit([&](ListItemData &item) { item.subItems[size_t(i - 1)] = text; });
+    edit([&](ListItemData &item) { item.subItems[size_t(i - 1)] = std::move(text); });
 }
 
 void ListItem::setIcon(int picture)
@@ -38,9 +40,9 @@ void ListItem::setSmallIcon(int picture)
 // ---------------------------------------------------------------------------
 // ListItemCollection
 
-ListItem ListItemCollection::Add(const QString &text)
+ListItem ListItemCollection::Add(QString text)
 {
-    m_model.appendItem(text);
+    m_model.appendItem(std::move(text));
     return ListItem(m_model, Count() - 1);
 }
 

@@ -11,9 +11,10 @@ class ListItem
 public:
     ListItem(ListModel &model, int index) : m_model(model), m_index(index) {}
 
-    void setToolTipText(const QString &text);
+    // Texts by value: a caller's temporary moves into the item.
+    void setToolTipText(QString text);
     // i from 1 to 9; others throw errors::InvalidPropertyValue.
-    void setSubItems(int i, const QString &text);
+    void setSubItems(int i, QString text);
     void setIcon(int picture);
     void setSmallIcon(int picture);
 
@@ -32,7 +33,7 @@ public:
     explicit ListItemCollection(ListModel &model) : m_model(model) {}
     int Count() const { return m_model.itemCount(); }
     void Clear() { m_model.clearItems(); }
-    ListItem Add(const QString &text);   // no key
+    ListItem Add(QString text);   // no key
 private:
     ListModel &m_model;
 };

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "controls/image_list.h"
 
@@ -30,10 +31,10 @@ const QString &cellText(const ListItemData &item, int column)
 
 ListModel::ListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-void ListModel::appendItem(const QString &text)
+void ListModel::appendItem(QString text)
 {
     ListItemData item;
-    item.text = text;
+    item.text = std::move(text);
     m_items.push_back(std::move(item));
     if (m_items.size() == size_t(m_shown) + 1)
         Q_EMIT itemsPending();

@@ -45,7 +45,7 @@ public:
     int itemCount() const { return int(m_items.size()); }
     const ListItemData &item(int index) const { return m_items[size_t(index)]; }
     // Adds an item, seen by the views from the next showAppended().
-    void appendItem(const QString &text);
+    void appendItem(QString text);
     // Changes the item at `index` (within itemCount()) and updates its row.
     template<typename Edit>
     void editItem(int index, Edit edit)

@@ -38,6 +38,9 @@ void TextGrid::resetTexts()
     m_blocks.push_back(std::make_unique<QString[]>(BlockSize));
     m_textCount = 1;   // entry 0: the empty cell
     m_uses.assign(1, 0);
+    m_narrow.assign(1, 0);
+    m_chunks.clear();
+    m_narrowEnd = m_narrowLive = m_narrowTexts = 0;
     m_free.clear();
     m_recent.fill({});
     ++m_generation;
@@ -77,26 +80,100 @@ void TextGrid::Clear()
     resetTexts();
 }
 
-TextGrid::Index TextGrid::add(const QString &text)
+TextGrid::Index TextGrid::newEntry()
 {
     if (!m_free.empty()) {
         const Index index = m_free.back();
         m_free.pop_back();
-        entry(index) = text;
         m_uses[index] = 1;
         return index;
     }
     const Index index = m_textCount++;
     if ((index >> BlockBits) == m_blocks.size())
         m_blocks.push_back(std::make_unique<QString[]>(BlockSize));
-    entry(index) = text;
     m_uses.push_back(1);
+    m_narrow.push_back(0);
     return index;
+}
+
+TextGrid::Index TextGrid::add(const QString &text)
+{
+    const Index index = newEntry();
+    entry(index) = text;
+    return index;
+}
+
+TextGrid::Index TextGrid::addOwn(const QString &text)
+{
+    if (text.isEmpty() || text.size() > MostNarrow || !QtPrivate::isLatin1(text))
+        return add(text);
+    const Index index = newEntry();
+    m_narrow[index] = storeNarrow(text);
+    ++m_narrowTexts;
+    m_narrowLive += std::size_t(text.size());
+    return index;
+}
+
+std::size_t TextGrid::narrowRoom(std::size_t size)
+{
+    // A text never spans two chunks.
+    if ((m_narrowEnd & (ChunkSize - 1)) + size > ChunkSize)
+        m_narrowEnd = ((m_narrowEnd >> ChunkBits) + 1) << ChunkBits;
+    if ((m_narrowEnd >> ChunkBits) == m_chunks.size())
+        m_chunks.push_back(std::make_unique_for_overwrite<char[]>(ChunkSize));
+    const std::size_t at = m_narrowEnd;
+    m_narrowEnd += size;
+    return at;
+}
+
+std::uint64_t TextGrid::storeNarrow(QStringView text)
+{
+    const auto size = std::size_t(text.size());
+    const std::size_t at = narrowRoom(size);
+    char *out = m_chunks[at >> ChunkBits].get() + (at & (ChunkSize - 1));
+    const char16_t *in = text.utf16();
+    for (std::size_t i = 0; i < size; ++i)
+        out[i] = char(in[i]);
+    return (std::uint64_t(at) << LengthBits) | size;
+}
+
+void TextGrid::dropNarrow(Index index)
+{
+    m_narrowLive -= std::size_t(m_narrow[index] & LengthMask);
+    m_narrow[index] = 0;
+    if (--m_narrowTexts == 0) {
+        // Nothing left: start again at the first chunk, keep it.
+        m_chunks.resize(std::min<std::size_t>(m_chunks.size(), 1));
+        m_narrowEnd = 0;
+    } else if (m_narrowEnd > 2 * m_narrowLive + ChunkSize) {
+        closeNarrowGaps();
+    }
+}
+
+void TextGrid::closeNarrowGaps()
+{
+    std::vector<std::unique_ptr<char[]>> old;
+    old.swap(m_chunks);
+    m_narrowEnd = 0;
+    for (Index index = 1; index < m_textCount; ++index) {
+        const std::uint64_t narrow = m_narrow[index];
+        if (narrow == 0)
+            continue;
+        const std::uint64_t at = narrow >> LengthBits;
+        const auto size = std::size_t(narrow & LengthMask);
+        const char *from = old[at >> ChunkBits].get() + (at & (ChunkSize - 1));
+        const std::size_t to = narrowRoom(size);
+        std::copy_n(from, size, m_chunks[to >> ChunkBits].get() + (to & (ChunkSize - 1)));
+        m_narrow[index] = (std::uint64_t(to) << LengthBits) | size;
+    }
 }
 
 void TextGrid::freeEntry(Index index)
 {
-    entry(index) = QString();
+    if (m_narrow[index] != 0)
+        dropNarrow(index);
+    else
+        entry(index) = QString();
     m_free.push_back(index);
     ++m_generation;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QString>
 #include <array>
 #include <cstddef>
@@ -18,7 +19,9 @@
 // repeat a few texts, so a cell is a number into a table of the texts it
 // holds: a text that the caller shares (the same QString set again and
 // again, which its caller keeps too) is kept once, however many cells show
-// it.
+// it. A text nobody shares (a description, one per row) is kept one byte a
+// character when it is Latin-1, as nearly every catalogue text is: about
+// half what the same QString would take.
 class TextGrid
 {
 public:
@@ -65,15 +68,7 @@ public:
     void setCols(int cols);   // keeps the cells of the columns that remain
     void Clear();             // empties every cell, keeps Rows and Cols
 
-    // The reference stays valid until the cell is set again or the grid
-    // is cleared or resized. (Inline: a filter reads every row of a big
-    // cache.)
-    const QString &TextMatrix(int row, int col) const
-    {
-        if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
-            throwOutOfRange();
-        return entry(m_columns[std::size_t(col)][std::size_t(row)]);
-    }
+    QString TextMatrix(int row, int col) const { return entryText(cellEntry(row, col)); }
     void setTextMatrix(int row, int col, const QString &text)
     {
         if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
@@ -89,7 +84,26 @@ public:
     // once per cell (a search). Entries run from 0 to entryCount() - 1; an
     // entry no cell uses holds the null text.
     Index entryCount() const { return m_textCount; }
-    const QString &entryText(Index index) const { return entry(index); }
+    // The cell's entry; fails as TextMatrix does. (Inline: a filter reads
+    // every row of a big cache.)
+    Index cellEntry(int row, int col) const
+    {
+        if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
+            throwOutOfRange();
+        return m_columns[std::size_t(col)][std::size_t(row)];
+    }
+    QString entryText(Index index) const
+    {
+        const std::uint64_t narrow = m_narrow[index];
+        return narrow == 0 ? entry(index) : QString::fromLatin1(narrowText(narrow));
+    }
+    // The entry's characters without a copy, Latin-1 or UTF-16; valid until
+    // the grid changes.
+    QAnyStringView entryView(Index index) const
+    {
+        const std::uint64_t narrow = m_narrow[index];
+        return narrow == 0 ? QAnyStringView(entry(index)) : QAnyStringView(narrowText(narrow));
+    }
     // Each cell of column `col` as its entry, row by row (Rows() of them).
     const Column &columnEntries(int col) const
     {
@@ -102,7 +116,6 @@ public:
     std::uint64_t entryGeneration() const { return m_generation; }
 
 private:
-
     // Texts live in blocks that never move, so references to them stay
     // valid as more are added.
     static constexpr unsigned BlockBits = 10;
@@ -119,7 +132,7 @@ private:
         // A text nobody else holds cannot come again: it gets an entry of its
         // own and is not remembered.
         if (text.isDetached())
-            return add(text);
+            return addOwn(text);
         // The same characters at the same address are the same text as long
         // as the entry still holds them (it keeps them alive and unchanged).
         const std::size_t slot = recentSlot(text.constData());
@@ -137,6 +150,10 @@ private:
     }
     // A new entry holding `text`, used by one cell.
     Index add(const QString &text);
+    // The same for a text nobody else holds: one byte a character when it
+    // can be.
+    Index addOwn(const QString &text);
+    Index newEntry();
     // One cell less uses the entry; an entry no cell uses is freed.
     void release(Index index)
     {
@@ -144,6 +161,24 @@ private:
             freeEntry(index);
     }
     void freeEntry(Index index);
+
+    // Latin-1 texts, one after another in chunks that never move; an entry
+    // holding one has its place and length in m_narrow (0 for the others).
+    // Freed texts leave gaps, closed up once they outweigh the live texts.
+    static constexpr unsigned ChunkBits = 20;
+    static constexpr std::size_t ChunkSize = std::size_t(1) << ChunkBits;
+    static constexpr unsigned LengthBits = 16;
+    static constexpr std::uint64_t LengthMask = (std::uint64_t(1) << LengthBits) - 1;
+    static constexpr qsizetype MostNarrow = qsizetype(LengthMask);
+    QLatin1StringView narrowText(std::uint64_t narrow) const
+    {
+        const std::uint64_t at = narrow >> LengthBits;
+        return {m_chunks[at >> ChunkBits].get() + (at & (ChunkSize - 1)), qsizetype(narrow & LengthMask)};
+    }
+    std::size_t narrowRoom(std::size_t size);
+    std::uint64_t storeNarrow(QStringView text);
+    void dropNarrow(Index index);
+    void closeNarrowGaps();
     static std::size_t recentSlot(const QChar *data)
     {
         return tolvex::fibonacciSlot(std::uint64_t(reinterpret_cast<std::uintptr_t>(data)), RecentBits);
@@ -160,6 +195,11 @@ private:
     std::vector<Index> m_uses;   // cells using each entry
     std::vector<Index> m_free;   // entries no cell uses, for reuse
     std::uint64_t m_generation = 0;
+    std::vector<std::uint64_t> m_narrow;   // by entry
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    std::size_t m_narrowEnd = 0;     // where the next text goes, over all chunks
+    std::size_t m_narrowLive = 0;    // characters of texts in use
+    std::size_t m_narrowTexts = 0;   // texts in use
 
     // Entries made lately for shared texts, by the address of their
     // characters: a text set again is found here.

@@ -28,6 +28,13 @@ TEST(FieldSearch, FoldingDropsAccentsAndCaseButKeepsEnye)
         const QString text = QString::fromUtf16(c.text);
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(searchFold(text), QString::fromUtf16(c.folded));
+        // Texts the cache keeps one byte a character fold alike.
+        if (QtPrivate::isLatin1(text)) {
+            const QByteArray latin1 = text.toLatin1();
+            std::vector<char16_t> folded;
+            appendSearchFold(QLatin1StringView(latin1), folded);
+            EXPECT_EQ(QStringView(folded.data(), qsizetype(folded.size())), QString::fromUtf16(c.folded));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/failure.h"
 #include "controls/text_grid.h"
+#include "support/heap_in_use.h"
 
 namespace {
 
@@ -140,6 +141,68 @@ TEST(TextGrid, SharedAndOwnTextsSurviveRewritesAndResizes)
         }
     g.setTextMatrix(Rows - 1, Cols - 1, QStringLiteral("fin"));
     EXPECT_EQ(g.TextMatrix(Rows - 1, Cols - 1), QStringLiteral("fin"));
+}
+
+// Texts of their own (one per row, as descriptions) are kept one byte a
+// character when they can be. Whatever the form, a cell reads back its text
+// and the search sees the same characters; rewriting cells again and again
+// keeps the texts right and lets go of the old ones' memory.
+TEST(TextGrid, OwnTextsOfEveryFormSurviveEndlessRewrites)
+{
+    const QString forms[] = {
+        QString::fromUtf8("Cotización medio previsto"),   // Latin-1
+        QString::fromUtf8("Ω de ohmios, 日本"),           // wider than Latin-1
+        QString(70000, QChar(u'x')),                      // too long for a short text
+        QStringLiteral(""),                               // empty, not null
+    };
+    constexpr int Rows = 40;
+    constexpr int Cols = 3;
+    TextGrid g(Rows, Cols);
+    std::vector<QString> model(Rows * Cols);
+    std::uint32_t seed = 777;
+    const auto next = [&](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    const auto expectModel = [&] {
+        for (int r = 0; r < Rows; ++r)
+            for (int c = 0; c < Cols; ++c) {
+                const QString &want = model[std::size_t(r * Cols + c)];
+                ASSERT_EQ(g.TextMatrix(r, c), want) << r << "," << c;
+                const TextGrid::Index entry = g.columnEntries(c)[std::size_t(r)];
+                ASSERT_EQ(g.entryText(entry), want);
+                ASSERT_EQ(g.entryView(entry).toString(), want);
+            }
+    };
+    const auto rewrite = [&](int steps) {
+        for (int step = 0; step < steps; ++step) {
+            const int r = int(next(Rows));
+            const int c = int(next(Cols));
+            const std::uint32_t form = next(100);
+            // Mostly short Latin-1 texts, as a load sets them.
+            QString text = form < 96 ? forms[0] + QString::number(step) : forms[form - 96];
+            text.detach();   // held by nobody else, as a text a load reads
+            g.setTextMatrix(r, c, text);
+            model[std::size_t(r * Cols + c)] = text;
+        }
+    };
+    rewrite(1000);
+    expectModel();
+    [[maybe_unused]] const std::size_t before = fixtures::heapInUse();
+    rewrite(300000);   // some 9 MB of texts set over the same 120 cells
+    expectModel();
+    [[maybe_unused]] const std::size_t after = fixtures::heapInUse();
+#ifdef TOLVEX_HEAP_FIGURES
+    EXPECT_LT(after, before + 4 * 1024 * 1024) << before << " -> " << after << " bytes";
+#endif
+
+    // Dropping every text and setting new ones starts the texts afresh.
+    g.setRows(0);
+    g.setRows(Rows);
+    std::fill(model.begin(), model.end(), QString());
+    expectModel();
+    rewrite(500);
+    expectModel();
 }
 
 }   // namespace

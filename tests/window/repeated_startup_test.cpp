@@ -5,25 +5,10 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include "expected_cache.h"
+#include "support/heap_in_use.h"
 #include "support/window_fixture.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TOLVEX_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOLVEX_UNDER_ASAN 1
-#endif
-#endif
-// The heap in use is read from the GNU C library; under the sanitizers the
-// figures are the sanitizer's, and its leak check at exit judges instead.
-#if defined(__GLIBC__) && !defined(TOLVEX_UNDER_ASAN)
-#define TOLVEX_HEAP_FIGURES 1
-#endif
 
 namespace {
 
@@ -31,12 +16,7 @@ std::size_t heapInUse()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-#ifdef TOLVEX_HEAP_FIGURES
-    malloc_trim(0);
-    return mallinfo2().uordblks;
-#else
-    return 0;
-#endif
+    return fixtures::heapInUse();
 }
 
 void freshStartUp(const std::vector<QStringList> &expected)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include "controls/text_grid.h"
+
+// A test over one column of the cache, row by row. The rows of a database
+// (and of a table) come together and share their text, so the outcome for
+// the row before is nearly always the answer: each text is tested once per
+// run of rows, and no cell's text is copied to find that out.
+template<typename Test>
+class ColumnFilter
+{
+public:
+    ColumnFilter(const TextGrid &cache, int column, Test test) : m_cache(cache), m_column(column), m_test(test) {}
+
+    // Fails as reading the cell would, for a row outside the cache.
+    bool passes(int row)
+    {
+        const TextGrid::Index entry = m_cache.cellEntry(row, m_column);
+        if (!m_known || entry != m_entry || m_cache.entryGeneration() != m_generation) {
+            m_outcome = m_test(m_cache.entryText(entry));
+            m_entry = entry;
+            m_generation = m_cache.entryGeneration();
+            m_known = true;
+        }
+        return m_outcome;
+    }
+
+private:
+    const TextGrid &m_cache;
+    int m_column;
+    Test m_test;
+    TextGrid::Index m_entry = 0;
+    std::uint64_t m_generation = 0;
+    bool m_known = false;
+    bool m_outcome = false;
+};
