@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #ifdef _WIN32
@@ -211,7 +213,7 @@ int peakRssMode(const QString &fixturePath)
     resetPeakRss();
     const long before = currentRssKb();
     long after = 0;
-    long idle = 0;
+    long idleRss = 0;
     bool ok = false;
     {
         Program program(fixturePath);
@@ -219,13 +221,12 @@ int peakRssMode(const QString &fixturePath)
         after = currentRssKb();
         // The window folds the search's texts once idle (about a tenth of a
         // second on big-300000 here): what it holds then is what stays.
-        QElapsedTimer idleTime;
-        idleTime.start();
-        while (idleTime.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        idle = currentRssKb();
+        QEventLoop idle;
+        QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+        idle.exec();
+        idleRss = currentRssKb();
     }
-    std::printf("%ld %ld %ld %d %ld\n", peakRssKb(), after, before, ok ? 1 : 0, idle);
+    std::printf("%ld %ld %ld %d %ld\n", peakRssKb(), after, before, ok ? 1 : 0, idleRss);
     return ok ? 0 : 1;
 }
 

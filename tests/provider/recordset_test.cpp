@@ -500,6 +500,56 @@ TEST(RecordsetNavigation, ValuesOutliveTheConnection)
     EXPECT_EQ(rs.field("TAB_BAS").toText(), "COMPRAS");
 }
 
+// A result whose row count is known ahead is handed over after its first row
+// and read on a thread of its own. Whatever the caller does meanwhile (use
+// the connection again, close it, or drop the result unread), the rows are
+// those of the same query read whole before it returns (LIMIT -1 adds no
+// limit but keeps the provider from counting ahead).
+TEST(RecordsetNavigation, RowsReadBehindTheCallerAreTheRowsReadFirst)
+{
+    const std::string path = fixtures::path("big-32768.mdb");
+    if (path.empty())
+        GTEST_SKIP() << fixtures::missingFixture("big-32768.mdb");
+    const auto rowsOf = [](Recordset &rs) {
+        std::vector<std::vector<std::string>> rows;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            std::vector<std::string> row;
+            for (int c = 0; c < 13; ++c)
+                row.push_back(rs.field(c).isNull() ? "<null>" : rs.field(c).toText());
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    };
+    Connection connection;
+    connection.open(connectionString(path));
+    Recordset whole;
+    whole.open(std::string(fieldQuery) + " LIMIT -1", connection);
+    const auto expected = rowsOf(whole);
+    ASSERT_EQ(expected.size(), 32768u);
+
+    Recordset behind;
+    behind.open(fieldQuery, connection);
+    EXPECT_EQ(behind.recordCount(), 32768);
+    Recordset grouped;   // the same connection, while the first may still be reading
+    grouped.open(groupQuery, connection);
+    EXPECT_GT(grouped.recordCount(), 0);
+    EXPECT_EQ(rowsOf(behind), expected);
+
+    Recordset outliving;
+    {
+        Connection closing;
+        closing.open(connectionString(path));
+        outliving.open(fieldQuery, closing);
+    }
+    EXPECT_EQ(rowsOf(outliving), expected);
+
+    for (int i = 0; i < 3; ++i) {
+        Recordset dropped;
+        dropped.open(fieldQuery, connection);
+        EXPECT_EQ(dropped.field(0).toText(), expected[0][0]);
+    }
+}
+
 TEST(Value, TextAndFlagForms)
 {
     struct TextCase

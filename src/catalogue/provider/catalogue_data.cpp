@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace tolvex::provider {
 
@@ -99,8 +100,33 @@ CatalogueData::~CatalogueData()
         sqlite3_close(m_db);
 }
 
+void CatalogueData::setReader(std::function<void()> finish, const void *owner)
+{
+    waitForReader();
+    m_finishReader = std::move(finish);
+    m_reader = owner;
+}
+
+void CatalogueData::clearReader(const void *owner)
+{
+    if (m_reader == owner) {
+        m_finishReader = nullptr;
+        m_reader = nullptr;
+    }
+}
+
+void CatalogueData::waitForReader()
+{
+    if (m_reader != nullptr) {
+        const auto finish = std::exchange(m_finishReader, nullptr);
+        m_reader = nullptr;
+        finish();
+    }
+}
+
 sqlite3 *CatalogueData::database()
 {
+    waitForReader();
     if (m_db)
         return m_db;
     sqlite3 *db = nullptr;
@@ -124,6 +150,7 @@ sqlite3 *CatalogueData::database()
 
 void CatalogueData::loadTable(const std::string &name)
 {
+    waitForReader();
     const std::string key = tableKey(name);
     if (m_tables.count(key))
         return;

@@ -3,6 +3,7 @@
 #include "catalogue/provider/sql_tables.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 struct sqlite3;
@@ -24,10 +25,20 @@ public:
     void loadTable(const std::string &name);
     const TableRegistry &tables() const { return m_tables; }
 
+    // A result that goes on reading a statement's rows on a thread of its
+    // own has the database to itself until it is done: database() and
+    // loadTable() call `finish` first. `owner` clears it when it is done.
+    void setReader(std::function<void()> finish, const void *owner);
+    void clearReader(const void *owner);
+
 private:
+    void waitForReader();
+
     std::string m_path;
     TableRegistry m_tables;   // outlives m_db, which the destructor body closes
     sqlite3 *m_db = nullptr;
+    std::function<void()> m_finishReader;
+    const void *m_reader = nullptr;
 };
 
 // A connection reads a table from its file once; a later connection to the

@@ -25,7 +25,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tolvex::provider {
@@ -217,9 +220,42 @@ int compareJetText(std::string_view a, std::string_view b)
     return collator().compare(a, b);
 }
 
+void prepareJetCollation()
+{
+    // Joined when the program ends (long after it is done).
+    struct Preparation
+    {
+        std::thread thread;
+        ~Preparation()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    };
+    static Preparation preparation;
+    static std::once_flag started;
+    std::call_once(started, [] {
+        try {
+            preparation.thread = std::thread([] {
+                try {
+                    collator();
+                } catch (...) {
+                    // requireJetCollation tries again and says why.
+                }
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had: the tables are made when first needed.
+        }
+    });
+}
+
+void requireJetCollation()
+{
+    collator();
+}
+
 void registerJetCollation(sqlite3 *db)
 {
-    collator();   // build the tables now rather than in the middle of a query
     if (sqlite3_create_collation_v2(db, "JET", SQLITE_UTF8, nullptr, &sqliteCompare, nullptr) != SQLITE_OK)
         throw Failure(errors::ProviderFailure,
                       std::string("No se puede registrar el orden alfabético en SQLite: ") + sqlite3_errmsg(db));

@@ -3,6 +3,8 @@
 
 #include "catalogue/provider/catalogue_data.h"
 #include "catalogue/provider/connection.h"
+#include "catalogue/provider/jet_collation.h"
+#include "catalogue/provider/sql_tables.h"
 #include "catalogue/provider/table_store.h"
 #include "common/failure.h"
 #include "common/huge_pages.h"
@@ -10,9 +12,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
+#include <exception>
+#include <iterator>
+#include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace tolvex::provider {
 
@@ -154,6 +163,68 @@ void prepareLoadingTables(sqlite3 *db, const std::string &sql, Connection &conne
     }
 }
 
+// Steps the statement: true for a row, false at the end.
+bool nextRow(sqlite3_stmt *stmt, const std::string &sql)
+{
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throw Failure(errors::ProviderFailure, std::string("No se puede ejecutar la consulta (")
+                                               + sqlite3_errmsg(sqlite3_db_handle(stmt)) + "): " + sql);
+}
+
+// How many rows the prepared statement gives, when that is known without
+// running it: a statement whose columns are all plain columns of one table,
+// and whose program scans that table once and gives a row for every row
+// scanned (no condition, grouping, sorting of its own, DISTINCT or LIMIT:
+// any of those adds instructions outside this short list). The table hands
+// over every row it holds, in the order asked for.
+std::optional<std::size_t> rowsKnownAhead(sqlite3 *db, const std::string &sql, sqlite3_stmt *stmt,
+                                          const TableRegistry &tables)
+{
+    const int columns = sqlite3_column_count(stmt);
+    const char *table = columns > 0 ? sqlite3_column_table_name(stmt, 0) : nullptr;
+    if (table == nullptr)
+        return std::nullopt;
+    for (int c = 0; c < columns; ++c) {
+        const char *name = sqlite3_column_table_name(stmt, c);
+        if (name == nullptr || sqlite3_column_origin_name(stmt, c) == nullptr || !equalsIgnoringAsciiCase(name, table))
+            return std::nullopt;
+    }
+    const auto found = tables.find(tableKey(table));
+    if (found == tables.end())
+        return std::nullopt;
+
+    Statement explain;
+    const std::string text = "EXPLAIN " + sql;
+    if (sqlite3_prepare_v2(db, text.c_str(), int(text.size()), &explain.stmt, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    static constexpr std::string_view plain[] = {"Init",      "Goto",    "Halt",    "Transaction", "TableLock",
+                                                 "Noop",      "VOpen",   "VFilter", "VColumn",     "VNext",
+                                                 "ResultRow", "Integer", "Null",    "String8"};
+    int scans = 0, opens = 0, rowsOut = 0, steps = 0;
+    for (;;) {
+        const int rc = sqlite3_step(explain.stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            return std::nullopt;
+        const auto *op = reinterpret_cast<const char *>(sqlite3_column_text(explain.stmt, 1));
+        const std::string_view opcode = op ? op : "";
+        if (std::find(std::begin(plain), std::end(plain), opcode) == std::end(plain))
+            return std::nullopt;
+        scans += opcode == "VFilter";
+        opens += opcode == "VOpen";
+        rowsOut += opcode == "ResultRow";
+        steps += opcode == "VNext";
+    }
+    if (scans != 1 || opens != 1 || rowsOut != 1 || steps != 1)
+        return std::nullopt;
+    return found->second->rowCount();
+}
+
 }   // namespace
 
 struct Recordset::Result
@@ -178,6 +249,37 @@ struct Recordset::Result
     // row: remember which column followed which.
     mutable std::vector<int> nextGuess;
     mutable int lastField = -1;
+
+    // Where a loaded table's texts lie, while the rows are read.
+    struct Arena
+    {
+        const char *begin;
+        std::size_t size;
+    };
+    std::vector<Arena> spans;
+
+    // A result whose row count is known before its rows are read (see
+    // rowsKnownAhead) is handed over after its first row: a thread of its
+    // own reads the rest while the caller goes through the first ones. The
+    // cells of a row are in once `ready` is past it; the vectors are
+    // reserved for every row, so they never move meanwhile.
+    std::atomic<std::size_t> ready = 0;
+    std::atomic<bool> reading = false;
+    std::atomic<bool> stopped = false;             // the result is going: stop reading
+    mutable std::atomic<unsigned> published = 0;   // changes whenever `ready` or `reading` does
+    std::exception_ptr readFailure;                // set before `reading` falls
+    std::shared_ptr<CatalogueData> database;       // kept open while reading
+    Statement statement;                           // finalized before the database goes
+    std::thread reader;
+
+    Result() = default;
+    Result(const Result &) = delete;
+    Result &operator=(const Result &) = delete;
+    ~Result()
+    {
+        stopped.store(true);
+        finishReading();
+    }
 
     Value value(std::size_t row, std::size_t column) const
     {
@@ -209,24 +311,27 @@ struct Recordset::Result
 
     // The steps of Recordset::open.
 
-    // Where a loaded table's texts lie, while the rows are read.
-    struct Arena
-    {
-        const char *begin;
-        std::size_t size;
-    };
-
     void describeColumns(sqlite3_stmt *stmt);
     // Keeps the loaded tables' texts, whose cells can then point into them,
-    // and reserves room for the rows. Returns where the texts lie.
-    std::vector<Arena> shareTables(const TableRegistry &loaded);
-    void readRows(sqlite3 *db, sqlite3_stmt *stmt, const std::vector<Arena> &spans, const std::string &sql);
-    inline void appendCell(sqlite3_value *value, const std::vector<Arena> &spans, const std::string &sql);
+    // and reserves room for the rows (`known` of them, when known).
+    void shareTables(const TableRegistry &loaded, std::optional<std::size_t> known);
+    // Reads the rows; true when the rest is read behind the caller.
+    bool readRows(Statement &source, const std::string &sql, std::optional<std::size_t> known,
+                  const std::shared_ptr<CatalogueData> &data);
+    inline void appendRow(sqlite3_stmt *stmt, const std::string &sql);
+    inline void appendCell(sqlite3_value *value, const std::string &sql);
     // A text's cell, pointing into a loaded table's texts or else into a
     // copy in `text`; returns its kind.
-    inline std::uint8_t textCell(const char *bytes, std::size_t size, const std::vector<Arena> &spans,
-                                 const std::string &sql, std::uint64_t &cell);
+    inline std::uint8_t textCell(const char *bytes, std::size_t size, const std::string &sql, std::uint64_t &cell);
     void shrinkToFit();
+
+    // Reading behind the caller.
+    bool readRestBehind(Statement &source, const std::string &sql, std::size_t count,
+                        const std::shared_ptr<CatalogueData> &data);
+    void readRest(const std::string &sql);   // on the reading thread
+    void finishReading();                    // waits until the reading thread is done
+    // Waits until `row`'s cells are in; throws the reading's failure, if any.
+    void waitForRow(std::size_t row) const;
 };
 
 void Recordset::Result::describeColumns(sqlite3_stmt *stmt)
@@ -241,9 +346,8 @@ void Recordset::Result::describeColumns(sqlite3_stmt *stmt)
     nextGuess.assign(columns + 1, -1);
 }
 
-std::vector<Recordset::Result::Arena> Recordset::Result::shareTables(const TableRegistry &loaded)
+void Recordset::Result::shareTables(const TableRegistry &loaded, std::optional<std::size_t> known)
 {
-    std::vector<Arena> spans;
     std::size_t largestTable = 0;
     for (const auto &[key, table] : loaded) {
         largestTable = std::max(largestTable, table->rowCount());
@@ -256,33 +360,38 @@ std::vector<Recordset::Result::Arena> Recordset::Result::shareTables(const Table
     // Room for as many rows as the largest table: exact for a sorted copy
     // of a table, and untouched memory costs nothing for fewer rows.
     try {
-        const std::size_t cellCount = std::min<std::size_t>(largestTable, 16u << 20) * columns;
+        const std::size_t cellCount = std::min<std::size_t>(known ? *known : largestTable, 16u << 20) * columns;
         kinds.reserve(cellCount);
         cells.reserve(cellCount);
     } catch (const std::bad_alloc &) {
     }
     adviseHugePages(kinds.data(), kinds.capacity());
     adviseHugePages(cells.data(), cells.capacity() * sizeof(std::uint64_t));
-    return spans;
 }
 
-void Recordset::Result::readRows(sqlite3 *db, sqlite3_stmt *stmt, const std::vector<Arena> &spans,
-                                 const std::string &sql)
+bool Recordset::Result::readRows(Statement &source, const std::string &sql, std::optional<std::size_t> known,
+                                 const std::shared_ptr<CatalogueData> &data)
 {
-    for (;;) {
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            throw Failure(errors::ProviderFailure,
-                          std::string("No se puede ejecutar la consulta (") + sqlite3_errmsg(db) + "): " + sql);
-        for (std::size_t c = 0; c < columns; ++c)
-            appendCell(sqlite3_column_value(stmt, int(c)), spans, sql);
+    const bool handOver = known && *known > 1 && kinds.capacity() >= *known * columns
+                          && cells.capacity() >= *known * columns;
+    while (nextRow(source.stmt, sql)) {
+        appendRow(source.stmt, sql);
         ++rows;
+        // The first row is in (so is the ordering of the rows).
+        if (handOver && rows == 1 && readRestBehind(source, sql, *known, data))
+            return true;
     }
+    ready.store(rows);
+    return false;
 }
 
-void Recordset::Result::appendCell(sqlite3_value *value, const std::vector<Arena> &spans, const std::string &sql)
+void Recordset::Result::appendRow(sqlite3_stmt *stmt, const std::string &sql)
+{
+    for (std::size_t c = 0; c < columns; ++c)
+        appendCell(sqlite3_column_value(stmt, int(c)), sql);
+}
+
+void Recordset::Result::appendCell(sqlite3_value *value, const std::string &sql)
 {
     std::uint64_t cell = 0;
     std::uint8_t kind = null;
@@ -300,7 +409,7 @@ void Recordset::Result::appendCell(sqlite3_value *value, const std::vector<Arena
     case SQLITE_TEXT:
     case SQLITE_BLOB:
         kind = textCell(static_cast<const char *>(sqlite3_value_blob(value)), std::size_t(sqlite3_value_bytes(value)),
-                        spans, sql, cell);
+                        sql, cell);
         break;
     default:
         break;
@@ -309,8 +418,8 @@ void Recordset::Result::appendCell(sqlite3_value *value, const std::vector<Arena
     cells.push_back(cell);
 }
 
-std::uint8_t Recordset::Result::textCell(const char *bytes, std::size_t size, const std::vector<Arena> &spans,
-                                         const std::string &sql, std::uint64_t &cell)
+std::uint8_t Recordset::Result::textCell(const char *bytes, std::size_t size, const std::string &sql,
+                                         std::uint64_t &cell)
 {
     for (std::size_t a = 0; a < spans.size(); ++a) {
         // Plain column values come straight from the table.
@@ -319,12 +428,98 @@ std::uint8_t Recordset::Result::textCell(const char *bytes, std::size_t size, co
             return std::uint8_t(tableText + a);
         }
     }
+    if (size == 0)
+        return ownText;   // an empty text needs no place of its own
+    // A text of its own would grow `text` under the caller's feet: a result
+    // read behind the caller has only plain column values.
+    if (reading.load(std::memory_order_relaxed))
+        throw Failure(errors::ProviderFailure, "No se puede leer el resultado de la consulta: " + sql);
     if (text.size() + size > 0xFFFFFFFFu)
         throw Failure(errors::OutOfMemory, "El resultado de la consulta es demasiado grande: " + sql);
     cell = std::uint64_t(text.size()) << 32 | size;
-    if (size)
-        text.append(bytes, size);
+    text.append(bytes, size);
     return ownText;
+}
+
+bool Recordset::Result::readRestBehind(Statement &source, const std::string &sql, std::size_t count,
+                                       const std::shared_ptr<CatalogueData> &data)
+{
+    rows = count;
+    ready.store(1);
+    reading.store(true);
+    database = data;
+    statement.stmt = std::exchange(source.stmt, nullptr);
+    try {
+        reader = std::thread([this, sql] { readRest(sql); });
+    } catch (const std::system_error &) {
+        // No thread to be had: the rest is read here.
+        rows = 1;
+        reading.store(false);
+        database.reset();
+        source.stmt = std::exchange(statement.stmt, nullptr);
+        return false;
+    }
+    database->setReader([this] { finishReading(); }, this);
+    return true;
+}
+
+void Recordset::Result::readRest(const std::string &sql)
+{
+    sqlite3_stmt *stmt = statement.stmt;
+    std::size_t got = 1;
+    try {
+        while (nextRow(stmt, sql)) {
+            if (got == rows)
+                throw Failure(errors::ProviderFailure, "La consulta dio más filas de las contadas: " + sql);
+            appendRow(stmt, sql);
+            ++got;
+            // Published in small batches: each publication may wake the caller.
+            if (got % 64 == 0) {
+                ready.store(got, std::memory_order_release);
+                published.fetch_add(1, std::memory_order_release);
+                published.notify_all();
+            }
+            if (stopped.load(std::memory_order_relaxed))
+                break;
+        }
+        if (got != rows && !stopped.load())
+            throw Failure(errors::ProviderFailure, "La consulta dio menos filas de las contadas: " + sql);
+    } catch (...) {
+        readFailure = std::current_exception();
+    }
+    ready.store(got, std::memory_order_release);
+    reading.store(false, std::memory_order_release);
+    published.fetch_add(1, std::memory_order_release);
+    published.notify_all();
+}
+
+void Recordset::Result::finishReading()
+{
+    if (reader.joinable())
+        reader.join();
+    if (database) {
+        // The statement goes before the database it belongs to.
+        sqlite3_finalize(std::exchange(statement.stmt, nullptr));
+        database->clearReader(this);
+        database.reset();
+    }
+}
+
+void Recordset::Result::waitForRow(std::size_t row) const
+{
+    for (;;) {
+        const unsigned seen = published.load(std::memory_order_acquire);
+        if (row < ready.load(std::memory_order_acquire))
+            return;
+        if (!reading.load(std::memory_order_acquire)) {
+            if (row < ready.load(std::memory_order_acquire))
+                return;
+            if (readFailure)
+                std::rethrow_exception(readFailure);
+            throw Failure(errors::NoCurrentRecord, "No hay registro activo.");
+        }
+        published.wait(seen, std::memory_order_acquire);
+    }
 }
 
 void Recordset::Result::shrinkToFit()
@@ -348,12 +543,17 @@ void Recordset::open(const std::string &sql, Connection &connection, int, int, i
     sqlite3 *db = connection.database();
     Statement statement;
     prepareLoadingTables(db, sql, connection, statement);
+    // The tables are in: the text comparison has to be ready before any row
+    // is compared.
+    requireJetCollation();
 
     auto result = std::make_unique<Result>();
     result->describeColumns(statement.stmt);
-    const std::vector<Result::Arena> spans = result->shareTables(connection.m_data->tables());
-    result->readRows(db, statement.stmt, spans, sql);
-    result->shrinkToFit();
+    const TableRegistry &loaded = connection.m_data->tables();
+    const std::optional<std::size_t> known = rowsKnownAhead(db, sql, statement.stmt, loaded);
+    result->shareTables(loaded, known);
+    if (!result->readRows(statement, sql, known, connection.m_data))
+        result->shrinkToFit();
 
     m_result = std::move(result);
     m_row = 0;
@@ -405,7 +605,7 @@ void Recordset::moveNext()
     const Result &r = *m_result;
     constexpr std::size_t ahead = 4;
     const std::size_t later = std::size_t(m_row) + ahead;
-    if (later < r.rows && !r.arenas.empty()) {
+    if (later < r.ready.load(std::memory_order_acquire) && !r.arenas.empty()) {
         const std::size_t at = later * r.columns;
         for (std::size_t c = 0; c < r.columns; ++c)
             if (r.kinds[at + c] >= Result::tableText)
@@ -458,6 +658,7 @@ Value Recordset::field(int index) const
                       "No se encuentra el campo número " + std::to_string(index) + " en el conjunto de registros.");
     if (std::size_t(m_row) >= m_result->rows)
         throw Failure(errors::NoCurrentRecord, "No hay registro activo.");
+    m_result->waitForRow(std::size_t(m_row));
     return m_result->value(std::size_t(m_row), std::size_t(index));
 }
 
