@@ -175,27 +175,43 @@ bool nextRow(sqlite3_stmt *stmt, const std::string &sql)
                                                + sqlite3_errmsg(sqlite3_db_handle(stmt)) + "): " + sql);
 }
 
-// How many rows the prepared statement gives, when that is known without
-// running it: a statement whose columns are all plain columns of one table,
-// and whose program scans that table once and gives a row for every row
-// scanned (no condition, grouping, sorting of its own, DISTINCT or LIMIT:
-// any of those adds instructions outside this short list). The table hands
-// over every row it holds, in the order asked for.
-std::optional<std::size_t> rowsKnownAhead(sqlite3 *db, const std::string &sql, sqlite3_stmt *stmt,
-                                          const TableRegistry &tables)
+// A statement that gives the rows of one table as they are: its columns
+// are all plain columns of that table, and its program scans the table once
+// and gives a row for every row scanned (no condition, grouping, sorting of
+// its own, DISTINCT or LIMIT: any of those adds instructions outside this
+// short list). The table hands over every row it holds, in the order asked
+// for, so the count is known before a row is read, and a row of the result
+// is a row of the table.
+struct PlainScan
+{
+    std::shared_ptr<const TableStore> table;
+    std::vector<std::size_t> columns;   // the table's column of each result column
+};
+
+std::optional<PlainScan> plainScanOf(sqlite3 *db, const std::string &sql, sqlite3_stmt *stmt,
+                                     const TableRegistry &tables)
 {
     const int columns = sqlite3_column_count(stmt);
     const char *table = columns > 0 ? sqlite3_column_table_name(stmt, 0) : nullptr;
     if (table == nullptr)
         return std::nullopt;
-    for (int c = 0; c < columns; ++c) {
-        const char *name = sqlite3_column_table_name(stmt, c);
-        if (name == nullptr || sqlite3_column_origin_name(stmt, c) == nullptr || !equalsIgnoringAsciiCase(name, table))
-            return std::nullopt;
-    }
     const auto found = tables.find(tableKey(table));
     if (found == tables.end())
         return std::nullopt;
+    PlainScan scan{found->second, {}};
+    const std::vector<jet::ColumnInfo> &stored = found->second->columnInfo();
+    for (int c = 0; c < columns; ++c) {
+        const char *name = sqlite3_column_table_name(stmt, c);
+        const char *origin = sqlite3_column_origin_name(stmt, c);
+        if (name == nullptr || origin == nullptr || !equalsIgnoringAsciiCase(name, table))
+            return std::nullopt;
+        const auto column = std::find_if(stored.begin(), stored.end(), [&](const jet::ColumnInfo &info) {
+            return equalsIgnoringAsciiCase(info.name, origin);
+        });
+        if (column == stored.end())
+            return std::nullopt;
+        scan.columns.push_back(std::size_t(column - stored.begin()));
+    }
 
     Statement explain;
     const std::string text = "EXPLAIN " + sql;
@@ -222,7 +238,7 @@ std::optional<std::size_t> rowsKnownAhead(sqlite3 *db, const std::string &sql, s
     }
     if (scans != 1 || opens != 1 || rowsOut != 1 || steps != 1)
         return std::nullopt;
-    return found->second->rowCount();
+    return scan;
 }
 
 }   // namespace
@@ -258,11 +274,17 @@ struct Recordset::Result
     };
     std::vector<Arena> spans;
 
-    // A result whose row count is known before its rows are read (see
-    // rowsKnownAhead) is handed over after its first row: a thread of its
+    // A result that gives the rows of one table as they are (see
+    // plainScanOf) keeps, for each of its rows, the table's row instead of
+    // copies of the cells, and reads the values from the table.
+    std::shared_ptr<const TableStore> source;
+    std::vector<std::size_t> sourceColumns;
+    std::vector<std::uint32_t> sourceRows;
+
+    // Such a result is handed over after its first row: a thread of its
     // own reads the rest while the caller goes through the first ones. The
-    // cells of a row are in once `ready` is past it; the vectors are
-    // reserved for every row, so they never move meanwhile.
+    // rows are in once `ready` is past them; `sourceRows` is reserved for
+    // every row, so it never moves meanwhile.
     std::atomic<std::size_t> ready = 0;
     std::atomic<bool> reading = false;
     std::atomic<bool> stopped = false;             // the result is going: stop reading
@@ -283,6 +305,8 @@ struct Recordset::Result
 
     Value value(std::size_t row, std::size_t column) const
     {
+        if (source)
+            return sourceValue(sourceRows[row], sourceColumns[column]);
         const std::size_t at = row * columns + column;
         const std::uint8_t kind = kinds[at];
         const std::uint64_t cell = cells[at];
@@ -303,6 +327,22 @@ struct Recordset::Result
         }
     }
 
+    Value sourceValue(std::size_t row, std::size_t column) const
+    {
+        switch (source->kind(row, column)) {
+        case TableStore::Kind::Null:
+            return {};
+        case TableStore::Kind::Integer:
+            return Value::integer(source->integer(row, column));
+        case TableStore::Kind::Real:
+            return Value::real(source->real(row, column));
+        case TableStore::Kind::Text:
+        case TableStore::Kind::Blob:
+            break;
+        }
+        return Value::text(source->text(row, column));
+    }
+
     bool matches(std::size_t column, std::string_view name) const
     {
         return equalsIgnoringAsciiCase(names[column], name)
@@ -313,11 +353,12 @@ struct Recordset::Result
 
     void describeColumns(sqlite3_stmt *stmt);
     // Keeps the loaded tables' texts, whose cells can then point into them,
-    // and reserves room for the rows (`known` of them, when known).
-    void shareTables(const TableRegistry &loaded, std::optional<std::size_t> known);
+    // and reserves room for the rows.
+    void shareTables(const TableRegistry &loaded);
+    // Takes the rows of the plain scan's table, with room for all of them.
+    void takeTableRows(PlainScan scan);
     // Reads the rows; true when the rest is read behind the caller.
-    bool readRows(Statement &source, const std::string &sql, std::optional<std::size_t> known,
-                  const std::shared_ptr<CatalogueData> &data);
+    bool readRows(Statement &statement, const std::string &sql, const std::shared_ptr<CatalogueData> &data);
     inline void appendRow(sqlite3_stmt *stmt, const std::string &sql);
     inline void appendCell(sqlite3_value *value, const std::string &sql);
     // A text's cell, pointing into a loaded table's texts or else into a
@@ -326,7 +367,7 @@ struct Recordset::Result
     void shrinkToFit();
 
     // Reading behind the caller.
-    bool readRestBehind(Statement &source, const std::string &sql, std::size_t count,
+    bool readRestBehind(Statement &running, const std::string &sql, std::size_t count,
                         const std::shared_ptr<CatalogueData> &data);
     void readRest(const std::string &sql);   // on the reading thread
     void finishReading();                    // waits until the reading thread is done
@@ -346,7 +387,7 @@ void Recordset::Result::describeColumns(sqlite3_stmt *stmt)
     nextGuess.assign(columns + 1, -1);
 }
 
-void Recordset::Result::shareTables(const TableRegistry &loaded, std::optional<std::size_t> known)
+void Recordset::Result::shareTables(const TableRegistry &loaded)
 {
     std::size_t largestTable = 0;
     for (const auto &[key, table] : loaded) {
@@ -360,7 +401,7 @@ void Recordset::Result::shareTables(const TableRegistry &loaded, std::optional<s
     // Room for as many rows as the largest table: exact for a sorted copy
     // of a table, and untouched memory costs nothing for fewer rows.
     try {
-        const std::size_t cellCount = std::min<std::size_t>(known ? *known : largestTable, 16u << 20) * columns;
+        const std::size_t cellCount = std::min<std::size_t>(largestTable, 16u << 20) * columns;
         kinds.reserve(cellCount);
         cells.reserve(cellCount);
     } catch (const std::bad_alloc &) {
@@ -369,16 +410,26 @@ void Recordset::Result::shareTables(const TableRegistry &loaded, std::optional<s
     adviseHugePages(cells.data(), cells.capacity() * sizeof(std::uint64_t));
 }
 
-bool Recordset::Result::readRows(Statement &source, const std::string &sql, std::optional<std::size_t> known,
+void Recordset::Result::takeTableRows(PlainScan scan)
+{
+    try {
+        sourceRows.reserve(scan.table->rowCount());
+    } catch (const std::bad_alloc &) {
+        return;   // copied like any other result
+    }
+    source = std::move(scan.table);
+    sourceColumns = std::move(scan.columns);
+}
+
+bool Recordset::Result::readRows(Statement &statement, const std::string &sql,
                                  const std::shared_ptr<CatalogueData> &data)
 {
-    const bool handOver = known && *known > 1 && kinds.capacity() >= *known * columns
-                          && cells.capacity() >= *known * columns;
-    while (nextRow(source.stmt, sql)) {
-        appendRow(source.stmt, sql);
+    const std::size_t count = source ? source->rowCount() : 0;
+    while (nextRow(statement.stmt, sql)) {
+        appendRow(statement.stmt, sql);
         ++rows;
         // The first row is in (so is the ordering of the rows).
-        if (handOver && rows == 1 && readRestBehind(source, sql, *known, data))
+        if (count > 1 && rows == 1 && readRestBehind(statement, sql, count, data))
             return true;
     }
     ready.store(rows);
@@ -387,6 +438,12 @@ bool Recordset::Result::readRows(Statement &source, const std::string &sql, std:
 
 void Recordset::Result::appendRow(sqlite3_stmt *stmt, const std::string &sql)
 {
+    if (source) {
+        if (sourceRows.size() == source->rowCount())
+            throw Failure(errors::ProviderFailure, "La consulta dio más filas de las contadas: " + sql);
+        sourceRows.push_back(std::uint32_t(lastTableRowRead()));
+        return;
+    }
     for (std::size_t c = 0; c < columns; ++c)
         appendCell(sqlite3_column_value(stmt, int(c)), sql);
 }
@@ -441,14 +498,14 @@ std::uint8_t Recordset::Result::textCell(const char *bytes, std::size_t size, co
     return ownText;
 }
 
-bool Recordset::Result::readRestBehind(Statement &source, const std::string &sql, std::size_t count,
+bool Recordset::Result::readRestBehind(Statement &running, const std::string &sql, std::size_t count,
                                        const std::shared_ptr<CatalogueData> &data)
 {
     rows = count;
     ready.store(1);
     reading.store(true);
     database = data;
-    statement.stmt = std::exchange(source.stmt, nullptr);
+    statement.stmt = std::exchange(running.stmt, nullptr);
     try {
         reader = std::thread([this, sql] { readRest(sql); });
     } catch (const std::system_error &) {
@@ -456,7 +513,7 @@ bool Recordset::Result::readRestBehind(Statement &source, const std::string &sql
         rows = 1;
         reading.store(false);
         database.reset();
-        source.stmt = std::exchange(statement.stmt, nullptr);
+        running.stmt = std::exchange(statement.stmt, nullptr);
         return false;
     }
     database->setReader([this] { finishReading(); }, this);
@@ -469,8 +526,6 @@ void Recordset::Result::readRest(const std::string &sql)
     std::size_t got = 1;
     try {
         while (nextRow(stmt, sql)) {
-            if (got == rows)
-                throw Failure(errors::ProviderFailure, "La consulta dio más filas de las contadas: " + sql);
             appendRow(stmt, sql);
             ++got;
             // Published in small batches: each publication may wake the caller.
@@ -550,9 +605,11 @@ void Recordset::open(const std::string &sql, Connection &connection, int, int, i
     auto result = std::make_unique<Result>();
     result->describeColumns(statement.stmt);
     const TableRegistry &loaded = connection.m_data->tables();
-    const std::optional<std::size_t> known = rowsKnownAhead(db, sql, statement.stmt, loaded);
-    result->shareTables(loaded, known);
-    if (!result->readRows(statement, sql, known, connection.m_data))
+    if (std::optional<PlainScan> scan = plainScanOf(db, sql, statement.stmt, loaded))
+        result->takeTableRows(std::move(*scan));
+    if (!result->source)
+        result->shareTables(loaded);
+    if (!result->readRows(statement, sql, connection.m_data))
         result->shrinkToFit();
 
     m_result = std::move(result);
@@ -605,6 +662,14 @@ void Recordset::moveNext()
     const Result &r = *m_result;
     constexpr std::size_t ahead = 4;
     const std::size_t later = std::size_t(m_row) + ahead;
+    if (r.source) {
+        // A sorted table's rows come from all over its memory.
+        if (later < r.ready.load(std::memory_order_acquire)) {
+            __builtin_prefetch(r.source->cellsOf(r.sourceRows[later]));
+            __builtin_prefetch(r.source->kindsOf(r.sourceRows[later]));
+        }
+        return;
+    }
     if (later < r.ready.load(std::memory_order_acquire) && !r.arenas.empty()) {
         const std::size_t at = later * r.columns;
         for (std::size_t c = 0; c < r.columns; ++c)

@@ -210,11 +210,14 @@ int eof(sqlite3_vtab_cursor *cur)
     return cursor->position >= cursor->store->rowCount();
 }
 
+thread_local std::size_t lastRowRead = 0;
+
 int column(sqlite3_vtab_cursor *cur, sqlite3_context *context, int index)
 {
     const auto *cursor = reinterpret_cast<Cursor *>(cur);
     const TableStore &store = *cursor->store;
     const std::size_t row = cursor->row();
+    lastRowRead = row;
     const std::size_t c = std::size_t(index);
     if (index < 0 || c >= store.columnCount()) {
         sqlite3_result_null(context);
@@ -273,6 +276,11 @@ sqlite3_module makeModule()
 const sqlite3_module tableModule = makeModule();
 
 }   // namespace
+
+std::size_t lastTableRowRead()
+{
+    return lastRowRead;
+}
 
 std::string tableKey(std::string_view name)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,9 @@ std::string tableKey(std::string_view name);
 // TableStore::ordering, so rows that tie keep their stored order and each
 // group starts with its first stored row. The registry must outlive `db`.
 void registerTableModule(sqlite3 *db, TableRegistry *registry);
+// The row of a table whose value SQLite asked for last on this thread: the
+// row a statement that scans one table has just given.
+std::size_t lastTableRowRead();
 
 // Quotes an SQL identifier: "name", inner quotes doubled.
 std::string quoteIdentifier(std::string_view name);
