@@ -36,9 +36,11 @@ void TextGrid::resetTexts()
 {
     m_blocks.clear();
     m_blocks.push_back(std::make_unique<QString[]>(BlockSize));
+    m_slotCount = 1;   // slot 0: the null text
+    m_freeSlots.clear();
     m_textCount = 1;   // entry 0: the empty cell
     m_uses.assign(1, 0);
-    m_narrow.assign(1, 0);
+    m_where.assign(1, 0);
     m_chunks.clear();
     m_narrowEnd = m_narrowLive = m_narrowTexts = 0;
     m_free.clear();
@@ -89,17 +91,30 @@ TextGrid::Index TextGrid::newEntry()
         return index;
     }
     const Index index = m_textCount++;
-    if ((index >> BlockBits) == m_blocks.size())
-        m_blocks.push_back(std::make_unique<QString[]>(BlockSize));
     m_uses.push_back(1);
-    m_narrow.push_back(0);
+    m_where.push_back(0);
     return index;
+}
+
+std::uint64_t TextGrid::newSlot()
+{
+    if (!m_freeSlots.empty()) {
+        const std::uint64_t at = m_freeSlots.back();
+        m_freeSlots.pop_back();
+        return at;
+    }
+    const std::uint64_t at = m_slotCount++;
+    if ((at >> BlockBits) == m_blocks.size())
+        m_blocks.push_back(std::make_unique<QString[]>(BlockSize));
+    return at;
 }
 
 TextGrid::Index TextGrid::add(const QString &text)
 {
     const Index index = newEntry();
-    entry(index) = text;
+    const std::uint64_t at = newSlot();
+    slot(at) = text;
+    m_where[index] = at;
     return index;
 }
 
@@ -108,7 +123,7 @@ TextGrid::Index TextGrid::addOwn(const QString &text)
     if (text.isEmpty() || text.size() > MostNarrow || !QtPrivate::isLatin1(text))
         return add(text);
     const Index index = newEntry();
-    m_narrow[index] = storeNarrow(text);
+    m_where[index] = NarrowTag | storeNarrow(text);
     ++m_narrowTexts;
     m_narrowLive += std::size_t(text.size());
     return index;
@@ -139,8 +154,8 @@ std::uint64_t TextGrid::storeNarrow(QStringView text)
 
 void TextGrid::dropNarrow(Index index)
 {
-    m_narrowLive -= std::size_t(m_narrow[index] & LengthMask);
-    m_narrow[index] = 0;
+    m_narrowLive -= std::size_t(m_where[index] & LengthMask);
+    m_where[index] = 0;
     if (--m_narrowTexts == 0) {
         // Nothing left: start again at the first chunk, keep it.
         m_chunks.resize(std::min<std::size_t>(m_chunks.size(), 1));
@@ -156,24 +171,28 @@ void TextGrid::closeNarrowGaps()
     old.swap(m_chunks);
     m_narrowEnd = 0;
     for (Index index = 1; index < m_textCount; ++index) {
-        const std::uint64_t narrow = m_narrow[index];
-        if (narrow == 0)
+        const std::uint64_t where = m_where[index];
+        if ((where & NarrowTag) == 0)
             continue;
-        const std::uint64_t at = narrow >> LengthBits;
-        const auto size = std::size_t(narrow & LengthMask);
+        const std::uint64_t at = (where & ~NarrowTag) >> LengthBits;
+        const auto size = std::size_t(where & LengthMask);
         const char *from = old[at >> ChunkBits].get() + (at & (ChunkSize - 1));
         const std::size_t to = narrowRoom(size);
         std::copy_n(from, size, m_chunks[to >> ChunkBits].get() + (to & (ChunkSize - 1)));
-        m_narrow[index] = (std::uint64_t(to) << LengthBits) | size;
+        m_where[index] = NarrowTag | (std::uint64_t(to) << LengthBits) | size;
     }
 }
 
 void TextGrid::freeEntry(Index index)
 {
-    if (m_narrow[index] != 0)
+    const std::uint64_t where = m_where[index];
+    if ((where & NarrowTag) != 0) {
         dropNarrow(index);
-    else
-        entry(index) = QString();
+    } else {
+        slot(where) = QString();
+        m_freeSlots.push_back(where);
+        m_where[index] = 0;
+    }
     m_free.push_back(index);
     ++m_generation;
 }

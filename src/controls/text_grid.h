@@ -94,15 +94,15 @@ public:
     }
     QString entryText(Index index) const
     {
-        const std::uint64_t narrow = m_narrow[index];
-        return narrow == 0 ? entry(index) : QString::fromLatin1(narrowText(narrow));
+        const std::uint64_t where = m_where[index];
+        return (where & NarrowTag) != 0 ? QString::fromLatin1(narrowText(where)) : slot(where);
     }
     // The entry's characters without a copy, Latin-1 or UTF-16; valid until
     // the grid changes.
     QAnyStringView entryView(Index index) const
     {
-        const std::uint64_t narrow = m_narrow[index];
-        return narrow == 0 ? QAnyStringView(entry(index)) : QAnyStringView(narrowText(narrow));
+        const std::uint64_t where = m_where[index];
+        return (where & NarrowTag) != 0 ? QAnyStringView(narrowText(where)) : QAnyStringView(slot(where));
     }
     // Each cell of column `col` as its entry, row by row (Rows() of them).
     const Column &columnEntries(int col) const
@@ -116,13 +116,17 @@ public:
     std::uint64_t entryGeneration() const { return m_generation; }
 
 private:
-    // Texts live in blocks that never move, so references to them stay
-    // valid as more are added.
+    // Each entry says where its text is (m_where): a slot holding a QString,
+    // or, tagged, a place among the one-byte texts. Slot 0 holds the null
+    // text, for the empty cell and for entries no cell uses. Slots live in
+    // blocks that never move, so references to them stay valid as more are
+    // added.
+    static constexpr std::uint64_t NarrowTag = std::uint64_t(1) << 63;
     static constexpr unsigned BlockBits = 10;
-    static constexpr Index BlockSize = Index(1) << BlockBits;
+    static constexpr std::uint64_t BlockSize = std::uint64_t(1) << BlockBits;
 
-    const QString &entry(Index index) const { return m_blocks[index >> BlockBits][index & (BlockSize - 1)]; }
-    QString &entry(Index index) { return m_blocks[index >> BlockBits][index & (BlockSize - 1)]; }
+    const QString &slot(std::uint64_t at) const { return m_blocks[at >> BlockBits][at & (BlockSize - 1)]; }
+    QString &slot(std::uint64_t at) { return m_blocks[at >> BlockBits][at & (BlockSize - 1)]; }
     // An entry holding `text`, with one more cell using it. (Inline: a load
     // sets every cell of hundreds of thousands of rows.)
     Index take(const QString &text)
@@ -135,10 +139,10 @@ private:
             return addOwn(text);
         // The same characters at the same address are the same text as long
         // as the entry still holds them (it keeps them alive and unchanged).
-        const std::size_t slot = recentSlot(text.constData());
-        Recent &recent = m_recent[slot];
-        if (recent.index != 0 && recent.data == text.constData()) {
-            const QString &held = entry(recent.index);
+        const std::size_t place = recentSlot(text.constData());
+        Recent &recent = m_recent[place];
+        if (recent.index != 0 && recent.data == text.constData() && (m_where[recent.index] & NarrowTag) == 0) {
+            const QString &held = slot(m_where[recent.index]);
             if (!held.isNull() && held.constData() == text.constData() && held.size() == text.size()) {
                 ++m_uses[recent.index];
                 return recent.index;
@@ -154,6 +158,7 @@ private:
     // can be.
     Index addOwn(const QString &text);
     Index newEntry();
+    std::uint64_t newSlot();
     // One cell less uses the entry; an entry no cell uses is freed.
     void release(Index index)
     {
@@ -163,17 +168,17 @@ private:
     void freeEntry(Index index);
 
     // Latin-1 texts, one after another in chunks that never move; an entry
-    // holding one has its place and length in m_narrow (0 for the others).
-    // Freed texts leave gaps, closed up once they outweigh the live texts.
+    // holding one has its place and length in m_where, tagged. Freed texts
+    // leave gaps, closed up once they outweigh the live texts.
     static constexpr unsigned ChunkBits = 20;
     static constexpr std::size_t ChunkSize = std::size_t(1) << ChunkBits;
     static constexpr unsigned LengthBits = 16;
     static constexpr std::uint64_t LengthMask = (std::uint64_t(1) << LengthBits) - 1;
     static constexpr qsizetype MostNarrow = qsizetype(LengthMask);
-    QLatin1StringView narrowText(std::uint64_t narrow) const
+    QLatin1StringView narrowText(std::uint64_t where) const
     {
-        const std::uint64_t at = narrow >> LengthBits;
-        return {m_chunks[at >> ChunkBits].get() + (at & (ChunkSize - 1)), qsizetype(narrow & LengthMask)};
+        const std::uint64_t at = (where & ~NarrowTag) >> LengthBits;
+        return {m_chunks[at >> ChunkBits].get() + (at & (ChunkSize - 1)), qsizetype(where & LengthMask)};
     }
     std::size_t narrowRoom(std::size_t size);
     std::uint64_t storeNarrow(QStringView text);
@@ -190,12 +195,14 @@ private:
     // The cells, column by column: a filter over one column reads only
     // that column's memory.
     std::vector<Column> m_columns;
-    std::vector<std::unique_ptr<QString[]>> m_blocks;
-    Index m_textCount = 0;       // entries in use or free, from 0
-    std::vector<Index> m_uses;   // cells using each entry
-    std::vector<Index> m_free;   // entries no cell uses, for reuse
+    Index m_textCount = 0;                // entries in use or free, from 0
+    std::vector<std::uint64_t> m_where;   // where each entry's text is
+    std::vector<Index> m_uses;            // cells using each entry
+    std::vector<Index> m_free;            // entries no cell uses, for reuse
     std::uint64_t m_generation = 0;
-    std::vector<std::uint64_t> m_narrow;   // by entry
+    std::vector<std::unique_ptr<QString[]>> m_blocks;
+    std::uint64_t m_slotCount = 0;
+    std::vector<std::uint64_t> m_freeSlots;
     std::vector<std::unique_ptr<char[]>> m_chunks;
     std::size_t m_narrowEnd = 0;     // where the next text goes, over all chunks
     std::size_t m_narrowLive = 0;    // characters of texts in use
