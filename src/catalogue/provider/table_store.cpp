@@ -74,9 +74,59 @@ TableStore::TableStore(std::string name, std::size_t textBytesHint) : m_name(std
     adviseHugePages(m_text.data(), m_text.capacity());
 }
 
+// A direct-mapped table of the texts of one column seen lately, by their
+// bytes. A column whose texts seldom repeat (descriptions) soon stops being
+// looked up at all.
+struct TableStore::RecentTexts
+{
+    static constexpr std::size_t SlotCount = 1024;
+    static constexpr std::size_t MaxBytes = 64;
+    static constexpr unsigned TrialLookups = 4096;
+
+    std::uint64_t slots[SlotCount] = {};   // cells of texts in the arena; 0 is empty
+    unsigned lookups = 0;
+    unsigned hits = 0;
+    bool off = false;
+};
+
+TableStore::~TableStore() = default;
+
 void TableStore::columns(const std::vector<jet::ColumnInfo> &columns)
 {
     m_columns = columns;
+    m_recent.clear();
+    m_recent.resize(columns.size());
+}
+
+std::uint64_t TableStore::appendText(std::size_t column, std::string_view text)
+{
+    if (column >= m_recent.size())
+        m_recent.resize(column + 1);
+    std::unique_ptr<RecentTexts> &recent = m_recent[column];
+    std::uint64_t *slot = nullptr;
+    if (text.size() <= RecentTexts::MaxBytes && !text.empty() && (recent == nullptr || !recent->off)) {
+        if (recent == nullptr)
+            recent = std::make_unique<RecentTexts>();
+        slot = &recent->slots[hashTextEnds(text) & (RecentTexts::SlotCount - 1)];
+        ++recent->lookups;
+        const std::uint64_t seen = *slot;
+        if (seen != 0 && (seen & 0xFFFFFFFFu) == text.size()
+            && std::memcmp(m_text.data() + (seen >> 32), text.data(), text.size()) == 0) {
+            ++recent->hits;
+            return seen;
+        }
+        if (recent->lookups >= RecentTexts::TrialLookups && recent->hits < recent->lookups / 4) {
+            recent->off = true;
+            slot = nullptr;
+        }
+    }
+    if (m_text.size() + text.size() > maxTextArena)
+        throw Failure(errors::OutOfMemory, "La tabla " + m_name + " tiene demasiado texto para cargarla.");
+    const std::uint64_t cell = std::uint64_t(m_text.size()) << 32 | std::uint64_t(text.size());
+    m_text.append(text);
+    if (slot != nullptr)
+        *slot = cell;
+    return cell;
 }
 
 void TableStore::expectRows(std::size_t count)
@@ -116,11 +166,8 @@ void TableStore::row(const std::vector<jet::RawValue> &values)
             }
             break;
         case jet::RawValue::Kind::Text:
-            if (m_text.size() + v.text.size() > maxTextArena)
-                throw Failure(errors::OutOfMemory, "La tabla " + m_name + " tiene demasiado texto para cargarla.");
             kinds[c] = m_columns[c].type == jet::ColumnType::Binary ? Kind::Blob : Kind::Text;
-            cells[c] = std::uint64_t(m_text.size()) << 32 | std::uint64_t(v.text.size());
-            m_text.append(v.text);
+            cells[c] = appendText(c, v.text);
             break;
         }
     }

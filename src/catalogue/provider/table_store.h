@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@ namespace tolvex::provider {
 class TableStore final : public jet::RowSink
 {
 public:
+    ~TableStore() override;
     enum class Kind : std::uint8_t { Null, Integer, Real, Text, Blob };
 
     // textBytesHint: room to reserve for texts (the file size is a fair bound).
@@ -60,6 +62,9 @@ private:
     const std::vector<std::uint32_t> &ranks(std::size_t column);
     template<typename T, typename Get>
     void denseRanks(std::size_t column, std::vector<std::uint32_t> &rankOfRow, Get value) const;
+    // The cell of a text of column `column`: where it already is in the
+    // arena, or where it is appended.
+    std::uint64_t appendText(std::size_t column, std::string_view text);
 
     std::string m_name;
     std::vector<jet::ColumnInfo> m_columns;
@@ -67,6 +72,10 @@ private:
     std::vector<std::uint64_t> m_cells;   // integer, double bits, or text offset << 32 | length
     std::vector<Kind> m_kinds;
     std::string m_text;
+    // A column's texts seen lately, so that one it repeats (a name, a type,
+    // a format) is kept in the arena once; see appendText.
+    struct RecentTexts;
+    std::vector<std::unique_ptr<RecentTexts>> m_recent;          // by column
     std::map<std::size_t, std::vector<std::uint32_t>> m_ranks;   // per column, see ranks()
     std::map<std::string, std::vector<std::uint32_t>> m_orderings;
 };
