@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/provider/jet_collation.h"
 #include "catalogue/provider/sql_tables.h"
 
 #include <cstddef>
@@ -34,6 +35,9 @@ public:
 private:
     void waitForReader();
 
+    // Queries compare texts: the comparison is made ready while the file is
+    // read.
+    JetCollationWarmUp m_collation;
     std::string m_path;
     TableRegistry m_tables;   // outlives m_db, which the destructor body closes
     sqlite3 *m_db = nullptr;

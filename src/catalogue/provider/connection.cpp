@@ -3,7 +3,6 @@
 #include "catalogue/jet/jet_reader.h"
 #include "catalogue/provider/catalogue_data.h"
 #include "catalogue/provider/connection_string.h"
-#include "catalogue/provider/jet_collation.h"
 #include "common/ascii.h"
 #include "common/failure.h"
 
@@ -41,8 +40,6 @@ void Connection::open(const std::string &connectionString, const std::string &, 
         throw Failure(errors::ProviderFailure, "La cadena de conexión no indica el archivo de datos (Data Source).");
 
     jet::checkJetFile(source->second);
-    // Queries compare texts: the comparison is made ready while the file is read.
-    prepareJetCollation();
 
     m_path = source->second;
     m_data = std::make_shared<CatalogueData>(m_path);

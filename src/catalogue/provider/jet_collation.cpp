@@ -25,7 +25,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -220,33 +219,25 @@ int compareJetText(std::string_view a, std::string_view b)
     return collator().compare(a, b);
 }
 
-void prepareJetCollation()
+JetCollationWarmUp::JetCollationWarmUp()
 {
-    // Joined when the program ends (long after it is done).
-    struct Preparation
-    {
-        std::thread thread;
-        ~Preparation()
-        {
-            if (thread.joinable())
-                thread.join();
-        }
-    };
-    static Preparation preparation;
-    static std::once_flag started;
-    std::call_once(started, [] {
-        try {
-            preparation.thread = std::thread([] {
-                try {
-                    collator();
-                } catch (...) {
-                    // requireJetCollation tries again and says why.
-                }
-            });
-        } catch (const std::system_error &) {
-            // No thread to be had: the tables are made when first needed.
-        }
-    });
+    try {
+        m_thread = std::thread([] {
+            try {
+                collator();
+            } catch (...) {
+                // requireJetCollation tries again and says why.
+            }
+        });
+    } catch (const std::system_error &) {
+        // No thread to be had: the tables are made when first needed.
+    }
+}
+
+JetCollationWarmUp::~JetCollationWarmUp()
+{
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void requireJetCollation()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string_view>
+#include <thread>
 
 struct sqlite3;
 
@@ -17,10 +18,22 @@ int compareJetText(std::string_view a, std::string_view b);
 // before a statement runs.
 void registerJetCollation(sqlite3 *db);
 
-// Starts making the comparison's tables (ICU's collator and a rank table, a
-// few tens of milliseconds) on a thread of its own, so that they are ready
-// by the time a statement needs them; returns at once.
-void prepareJetCollation();
+// Makes the comparison's tables (ICU's collator and a rank table, a few
+// tens of milliseconds) on a thread of its own while it lives, so that they
+// are ready by the time a statement needs them; waits for that thread when
+// it goes. (A thread left to the end of the program could not be waited
+// for there on Windows: the C library's exit holds locks it needs.)
+class JetCollationWarmUp
+{
+public:
+    JetCollationWarmUp();
+    ~JetCollationWarmUp();
+    JetCollationWarmUp(const JetCollationWarmUp &) = delete;
+    JetCollationWarmUp &operator=(const JetCollationWarmUp &) = delete;
+
+private:
+    std::thread m_thread;
+};
 // Waits until the comparison is ready; throws tolvex::Failure when ICU cannot
 // provide it.
 void requireJetCollation();
