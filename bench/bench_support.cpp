@@ -10,7 +10,11 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <map>
+#include <thread>
 #ifdef _WIN32
 #include <windows.h>
 #include <psapi.h>
@@ -18,6 +22,7 @@
 #include <sys/resource.h>
 #endif
 
+#include "catalogue/jet/native_file.h"
 #include "catalogue/provider/catalogue_data.h"
 #ifdef TOLVEX_JET_READER
 #include "catalogue/jet/isolated_read.h"
@@ -69,14 +74,58 @@ void BenchHost::showCaption(QWidget &window, const QString &caption_)
     QtHost::showCaption(window, caption_);
 }
 
+namespace {
+
+QString catalogueIn(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("DBTAB.MDB"));
+}
+
+#ifdef _WIN32
+// Waits until the file has not changed for a few seconds (at most ten).
+void waitUntilSettled(const QString &path)
+{
+    using namespace std::chrono;
+    for (int tries = 0; tries < 100; ++tries) {
+        tolvex::jet::FileStamp stamp;
+        if (!tolvex::jet::stampOf(path.toStdString(), stamp))
+            return;
+        const auto changed = nanoseconds(std::max(stamp.modifiedNs, stamp.changedNs));
+        if (system_clock::now().time_since_epoch() - changed > seconds(4))
+            return;
+        std::this_thread::sleep_for(milliseconds(100));
+    }
+}
+
+// QFile::link makes a shortcut on Windows, not a link the file opens through,
+// so each fixture is copied, once per process. A copy is new, and a
+// connection reads a file changed in the last seconds again for each load
+// (it may still be changing), which a start-up on a real catalogue, written
+// long before, does not: the copy is used once it is a few seconds old.
+QString sharedCopy(const QString &fixturePath)
+{
+    static std::map<QString, std::unique_ptr<QTemporaryDir>> copies;
+    std::unique_ptr<QTemporaryDir> &dir = copies[fixturePath];
+    if (!dir) {
+        auto made = std::make_unique<QTemporaryDir>();
+        if (!made->isValid() || !QFile::copy(fixturePath, catalogueIn(made->path())))
+            return {};
+        dir = std::move(made);
+    }
+    waitUntilSettled(catalogueIn(dir->path()));
+    return dir->path();
+}
+#endif
+
+}   // namespace
+
 CatalogueFolder::CatalogueFolder(const QString &fixturePath)
 {
-    const QString catalogue = QDir(m_dir.path()).filePath(QStringLiteral("DBTAB.MDB"));
 #ifdef _WIN32
-    // QFile::link makes a shortcut on Windows, not a link the file opens through.
-    m_ok = m_dir.isValid() && QFile::copy(fixturePath, catalogue);
+    m_folder = sharedCopy(fixturePath);
 #else
-    m_ok = m_dir.isValid() && QFile::link(fixturePath, catalogue);
+    if (m_dir.isValid() && QFile::link(fixturePath, catalogueIn(m_dir.path())))
+        m_folder = m_dir.path();
 #endif
 }
 

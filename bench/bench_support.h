@@ -48,17 +48,20 @@ private:
     QString m_folder;
 };
 
-// A fresh program folder whose DBTAB.MDB is a link to the fixture.
+// A program folder whose DBTAB.MDB is the fixture: a fresh folder with a
+// link to it, or on Windows a copy of it shared by the process's windows.
 class CatalogueFolder
 {
 public:
     explicit CatalogueFolder(const QString &fixturePath);
-    QString folder() const { return m_dir.path(); }
-    bool isValid() const { return m_ok; }
+    QString folder() const { return m_folder; }
+    bool isValid() const { return !m_folder.isEmpty(); }
 
 private:
+#ifndef _WIN32
     QTemporaryDir m_dir;
-    bool m_ok = false;
+#endif
+    QString m_folder;
 };
 
 // A window of the program over a fixture, as main() makes it.

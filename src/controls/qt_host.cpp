@@ -10,6 +10,9 @@
 #include <QScreen>
 #include <QTimer>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -85,8 +88,6 @@ qint64 nowMs()
 }   // namespace
 
 QtHost::QtHost(QWidget *dialogParent) : m_parent(dialogParent) {}
-
-QtHost::~QtHost() = default;
 
 namespace {
 
@@ -181,6 +182,71 @@ void QtHost::flushCaption()
     m_titleShown = nowMs();
 }
 
+// The thread that runs the work of serveEventsDuring, one piece at a time.
+// It is started once and kept: a load runs two queries, and under Wine a
+// new thread costs milliseconds (every loaded DLL hears of its start and
+// of its end).
+class QtHost::Worker
+{
+public:
+    Worker() : m_thread([this] { serve(); }) {}
+    ~Worker()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    Worker(const Worker &) = delete;
+    Worker &operator=(const Worker &) = delete;
+
+    // Hands over a piece of work; the previous one is over.
+    void start(std::function<void()> work)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_work = std::move(work);
+            m_busy = true;
+        }
+        m_wake.notify_all();
+    }
+
+    // Waits until the piece of work has returned.
+    void waitUntilIdle()
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return !m_busy; });
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || m_work; });
+            if (m_stop)
+                return;
+            std::function<void()> work = std::move(m_work);
+            m_work = nullptr;
+            lock.unlock();
+            work();
+            work = nullptr;
+            lock.lock();
+            m_busy = false;
+            m_wake.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::function<void()> m_work;
+    bool m_busy = false;
+    bool m_stop = false;
+    std::thread m_thread;   // last: it starts once the rest is made
+};
+
 void QtHost::serveEventsDuring(const std::function<void()> &work)
 {
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
@@ -190,33 +256,36 @@ void QtHost::serveEventsDuring(const std::function<void()> &work)
         work();
         return;
     }
+    if (!m_worker) {
+        try {
+            m_worker = std::make_unique<Worker>();
+        } catch (const std::system_error &) {
+            work();   // no thread to be had: run it here
+            return;
+        }
+    }
     m_working = true;
     std::atomic<bool> done = false;
     std::exception_ptr failure;
-    std::thread worker;
-    try {
-        worker = std::thread([&] {
-            try {
-                work();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            done.store(true, std::memory_order_release);
-            dispatcher->wakeUp();
-        });
-    } catch (const std::system_error &) {
-        m_working = false;
-        work();   // no thread to be had: run it here
-        return;
-    }
+    m_worker->start([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done.store(true, std::memory_order_release);
+        dispatcher->wakeUp();
+    });
     while (!done.load(std::memory_order_acquire))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    worker.join();
+    m_worker->waitUntilIdle();   // (it may still be waking this thread)
     m_working = false;
     m_served = nowMs();
     if (failure)
         std::rethrow_exception(failure);
 }
+
+QtHost::~QtHost() = default;
 
 QString QtHost::programFolder() const
 {

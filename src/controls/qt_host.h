@@ -31,7 +31,8 @@ public:
     int msgBox(const QString &prompt, int style, const QString &title) override;
     void yield() override;
     void showCaption(QWidget &window, const QString &caption) override;
-    // Runs the work on a thread of its own while this one serves events.
+    // Runs the work on a thread of its own (started at the first call and
+    // kept) while this one serves events.
     void serveEventsDuring(const std::function<void()> &work) override;
     QString programFolder() const override;
     QSize screenTwips() const override;
@@ -39,6 +40,7 @@ public:
     double twipsPerPixelY() const override;
 
 private:
+    class Worker;
     void flushCaption();
 
     QWidget *m_parent;
@@ -50,4 +52,5 @@ private:
     qint64 m_titleShown = 0;   // when a title last reached the screen
     std::unique_ptr<QTimer> m_titleTimer;
     bool m_working = false;   // inside serveEventsDuring
+    std::unique_ptr<Worker> m_worker;
 };

@@ -133,9 +133,11 @@ ChildProcess::ChildProcess(const std::string &program, const std::vector<std::st
     startup.lpAttributeList = listed ? list : nullptr;
     PROCESS_INFORMATION info{};
     const std::wstring path = widen(program);
-    // A console program: CREATE_NO_WINDOW keeps a console from showing.
+    // A console program, which needs no console: its standard handles are
+    // given. DETACHED_PROCESS spares the start (and end) of a console host
+    // for it, which CREATE_NO_WINDOW would start, hidden.
     const BOOL started = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr,
+                                        DETACHED_PROCESS | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr,
                                         nullptr, &startup.StartupInfo, &info);
     const DWORD error = GetLastError();
     if (listed)

@@ -22,7 +22,6 @@
 
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -55,29 +54,31 @@ int takeStandardOutput()
     return out;
 }
 
-// The arguments as UTF-8. On Windows the C runtime hands them over in the
-// ANSI code page, which cannot hold every path: they are taken from the
-// wide command line instead.
+// The arguments as UTF-8. On Windows the C runtime hands main() the ANSI
+// code page, which cannot hold every path: the program starts at wmain()
+// instead, which gets them as the system has them.
+#ifdef _WIN32
+std::vector<std::string> utf8Arguments(int argc, wchar_t **argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(tolvex::narrow(argv[i]));
+    return arguments;
+}
+#else
 std::vector<std::string> utf8Arguments(int argc, char **argv)
 {
-#ifdef _WIN32
-    (void)argc;
-    (void)argv;
-    int count = 0;
-    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::string> arguments;
-    for (int i = 0; wide && i < count; ++i)
-        arguments.push_back(tolvex::narrow(wide[i]));
-    LocalFree(wide);
-    return arguments;
-#else
     return std::vector<std::string>(argv, argv + argc);
-#endif
 }
+#endif
 
 }   // namespace
 
+#ifdef _WIN32
+int wmain(int argc, wchar_t **argv)
+#else
 int main(int argc, char **argv)
+#endif
 {
     const std::vector<std::string> arguments = utf8Arguments(argc, argv);
     if (arguments.size() != 3) {
