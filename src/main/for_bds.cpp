@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QPalette>
 #include <QShortcut>
+#include <QTimer>
 
 #include "browser/field_index.h"
 #include "browser/find_field_dialog.h"
@@ -36,7 +37,15 @@ ForBds::ForBds(Host &host, QWidget *parent)
     buildControls();
 }
 
-ForBds::~ForBds() = default;
+ForBds::~ForBds()
+{
+    // The idle fold and the search dialog use the search index, a member
+    // that goes before the window's children do: they go first. (On Windows
+    // a timer of no interval fires from the posted events, which taking a
+    // widget down may send.)
+    delete m_foldAhead;
+    delete m_findField;
+}
 
 void ForBds::buildControls()
 {
