@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -287,11 +289,14 @@ struct Recordset::Result
     // every row, so it never moves meanwhile.
     std::atomic<std::size_t> ready = 0;
     std::atomic<bool> reading = false;
-    std::atomic<bool> stopped = false;             // the result is going: stop reading
-    mutable std::atomic<unsigned> published = 0;   // changes whenever `ready` or `reading` does
-    std::exception_ptr readFailure;                // set before `reading` falls
-    std::shared_ptr<CatalogueData> database;       // kept open while reading
-    Statement statement;                           // finalized before the database goes
+    std::atomic<bool> stopped = false;   // the result is going: stop reading
+    // Wakes a caller waiting for rows. (Not the atomics' own wait: with
+    // MinGW's runtime under Wine a wake-up could be lost.)
+    mutable std::mutex publishing;
+    mutable std::condition_variable published;
+    std::exception_ptr readFailure;            // set before `reading` falls
+    std::shared_ptr<CatalogueData> database;   // kept open while reading
+    Statement statement;                       // finalized before the database goes
     std::thread reader;
 
     Result() = default;
@@ -373,6 +378,8 @@ struct Recordset::Result
     void finishReading();                    // waits until the reading thread is done
     // Waits until `row`'s cells are in; throws the reading's failure, if any.
     void waitForRow(std::size_t row) const;
+    // Makes the rows up to `got` (and whether more come) known to a caller.
+    void publish(std::size_t got, bool stillReading);
 };
 
 void Recordset::Result::describeColumns(sqlite3_stmt *stmt)
@@ -529,11 +536,8 @@ void Recordset::Result::readRest(const std::string &sql)
             appendRow(stmt, sql);
             ++got;
             // Published in small batches: each publication may wake the caller.
-            if (got % 64 == 0) {
-                ready.store(got, std::memory_order_release);
-                published.fetch_add(1, std::memory_order_release);
-                published.notify_all();
-            }
+            if (got % 64 == 0)
+                publish(got, true);
             if (stopped.load(std::memory_order_relaxed))
                 break;
         }
@@ -542,9 +546,18 @@ void Recordset::Result::readRest(const std::string &sql)
     } catch (...) {
         readFailure = std::current_exception();
     }
+    publish(got, false);
+}
+
+void Recordset::Result::publish(std::size_t got, bool stillReading)
+{
     ready.store(got, std::memory_order_release);
-    reading.store(false, std::memory_order_release);
-    published.fetch_add(1, std::memory_order_release);
+    reading.store(stillReading, std::memory_order_release);
+    // A caller that saw neither change is waiting by the time the lock is
+    // had: it hears the notification.
+    {
+        const std::lock_guard lock(publishing);
+    }
     published.notify_all();
 }
 
@@ -562,19 +575,19 @@ void Recordset::Result::finishReading()
 
 void Recordset::Result::waitForRow(std::size_t row) const
 {
-    for (;;) {
-        const unsigned seen = published.load(std::memory_order_acquire);
-        if (row < ready.load(std::memory_order_acquire))
-            return;
-        if (!reading.load(std::memory_order_acquire)) {
-            if (row < ready.load(std::memory_order_acquire))
-                return;
-            if (readFailure)
-                std::rethrow_exception(readFailure);
-            throw Failure(errors::NoCurrentRecord, "No hay registro activo.");
-        }
-        published.wait(seen, std::memory_order_acquire);
+    if (row < ready.load(std::memory_order_acquire))
+        return;
+    {
+        std::unique_lock lock(publishing);
+        published.wait(lock, [&] {
+            return row < ready.load(std::memory_order_acquire) || !reading.load(std::memory_order_acquire);
+        });
     }
+    if (row < ready.load(std::memory_order_acquire))
+        return;
+    if (readFailure)
+        std::rethrow_exception(readFailure);
+    throw Failure(errors::NoCurrentRecord, "No hay registro activo.");
 }
 
 void Recordset::Result::shrinkToFit()
