@@ -249,7 +249,7 @@ struct Recordset::Result
 {
     // Cell kinds; a text either lives in `text` or, when it is a column
     // value taken straight from a loaded table, stays in that table's arena
-    // (kind tableText + index into `arenas`), saving a copy of every text.
+    // (kind tableText + index into `spans`), saving a copy of every text.
     enum : std::uint8_t { null, integer, real, ownText, tableText };
     static constexpr std::size_t maxArenas = 255 - tableText;
 
@@ -260,7 +260,6 @@ struct Recordset::Result
     std::vector<std::uint8_t> kinds;    // rows * columns
     std::vector<std::uint64_t> cells;   // integer, double bits, or text offset << 32 | length
     std::string text;
-    std::vector<const char *> arenas;
     std::vector<std::shared_ptr<const TableStore>> tables;   // keep the arenas alive
 
     // Field lookups by name usually come in the same sequence for every
@@ -268,7 +267,7 @@ struct Recordset::Result
     mutable std::vector<int> nextGuess;
     mutable int lastField = -1;
 
-    // Where a loaded table's texts lie, while the rows are read.
+    // Where the loaded tables' texts lie (kept alive by `tables`).
     struct Arena
     {
         const char *begin;
@@ -326,7 +325,7 @@ struct Recordset::Result
             return Value::real(number);
         }
         default: {
-            const char *base = kind == ownText ? text.data() : arenas[kind - tableText];
+            const char *base = kind == ownText ? text.data() : spans[kind - tableText].begin;
             return Value::text(std::string_view(base + (cell >> 32), std::size_t(cell & 0xFFFFFFFFu)));
         }
         }
@@ -401,7 +400,6 @@ void Recordset::Result::shareTables(const TableRegistry &loaded)
         largestTable = std::max(largestTable, table->rowCount());
         if (spans.size() < maxArenas && !table->textArena().empty()) {
             spans.push_back({table->textArena().data(), table->textArena().size()});
-            arenas.push_back(table->textArena().data());
             tables.push_back(table);
         }
     }
@@ -683,11 +681,11 @@ void Recordset::moveNext()
         }
         return;
     }
-    if (later < r.ready.load(std::memory_order_acquire) && !r.arenas.empty()) {
+    if (later < r.ready.load(std::memory_order_acquire) && !r.spans.empty()) {
         const std::size_t at = later * r.columns;
         for (std::size_t c = 0; c < r.columns; ++c)
             if (r.kinds[at + c] >= Result::tableText)
-                __builtin_prefetch(r.arenas[r.kinds[at + c] - Result::tableText] + (r.cells[at + c] >> 32));
+                __builtin_prefetch(r.spans[r.kinds[at + c] - Result::tableText].begin + (r.cells[at + c] >> 32));
     }
 }
 
