@@ -62,6 +62,58 @@ private:
     std::vector<std::uint32_t> m_slots;   // 0: empty, else id
 };
 
+// The same ids, found by where a text is in the arena: a text a column
+// repeats is mostly kept there once, so the rows that show it hold the same
+// cell, and a lookup of that number finds its id without reading the text
+// (rows come in any order, so the text would be a cache miss each time). A
+// cell not seen before is numbered by its text.
+class CellIds
+{
+public:
+    std::uint32_t idOf(std::uint64_t cell, std::string_view text, std::vector<std::string_view> &distinct)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        const int bits = std::countr_zero(m_slots.size());
+        for (std::size_t i = fibonacciSlot(cell, bits);; i = (i + 1) & (m_slots.size() - 1)) {
+            Slot &slot = m_slots[i];
+            if (slot.id == 0) {
+                slot = {cell, m_byText.idOf(text, distinct)};
+                ++m_count;
+                return slot.id;
+            }
+            if (slot.cell == cell)
+                return slot.id;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        std::uint64_t cell = 0;
+        std::uint32_t id = 0;   // 0: empty
+    };
+
+    void grow()
+    {
+        std::vector<Slot> old(std::max<std::size_t>(1024, m_slots.size() * 2));
+        old.swap(m_slots);
+        const int bits = std::countr_zero(m_slots.size());
+        for (const Slot &slot : old) {
+            if (slot.id == 0)
+                continue;
+            std::size_t i = fibonacciSlot(slot.cell, bits);
+            while (m_slots[i].id != 0)
+                i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i] = slot;
+        }
+    }
+
+    TextIds m_byText;
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+};
+
 }   // namespace
 
 TableStore::TableStore(std::string name, std::size_t textBytesHint) : m_name(std::move(name))
@@ -74,18 +126,22 @@ TableStore::TableStore(std::string name, std::size_t textBytesHint) : m_name(std
     adviseHugePages(m_text.data(), m_text.capacity());
 }
 
-// A direct-mapped table of the texts of one column seen lately, by their
-// bytes. A column whose texts seldom repeat (descriptions) soon stops being
-// looked up at all.
-struct TableStore::RecentTexts
+// The texts of one column kept so far, by their bytes: an open-addressing
+// table of their cells, so a text the column repeats is found whatever came
+// between its rows (a table that forgot on a collision kept a name 130 times
+// over). It stops taking new texts at MostTexts; a column whose texts seldom
+// repeat (descriptions) soon stops being looked up at all.
+struct TableStore::KeptTexts
 {
-    static constexpr std::size_t SlotCount = 1024;
     static constexpr std::size_t MaxBytes = 64;
+    static constexpr std::size_t MostTexts = std::size_t(1) << 16;
     static constexpr unsigned TrialLookups = 4096;
 
-    std::uint64_t slots[SlotCount] = {};   // cells of texts in the arena; 0 is empty
+    std::vector<std::uint64_t> slots = std::vector<std::uint64_t>(1024);   // cells in the arena; 0 is empty
+    std::size_t count = 0;
     unsigned lookups = 0;
     unsigned hits = 0;
+    bool judged = false;   // the trial is over
     bool off = false;
 };
 
@@ -94,29 +150,41 @@ TableStore::~TableStore() = default;
 void TableStore::columns(const std::vector<jet::ColumnInfo> &columns)
 {
     m_columns = columns;
-    m_recent.clear();
-    m_recent.resize(columns.size());
+    m_kept.clear();
+    m_kept.resize(columns.size());
 }
 
 std::uint64_t TableStore::appendText(std::size_t column, std::string_view text)
 {
-    if (column >= m_recent.size())
-        m_recent.resize(column + 1);
-    std::unique_ptr<RecentTexts> &recent = m_recent[column];
+    if (column >= m_kept.size())
+        m_kept.resize(column + 1);
+    std::unique_ptr<KeptTexts> &kept = m_kept[column];
     std::uint64_t *slot = nullptr;
-    if (text.size() <= RecentTexts::MaxBytes && !text.empty() && (recent == nullptr || !recent->off)) {
-        if (recent == nullptr)
-            recent = std::make_unique<RecentTexts>();
-        slot = &recent->slots[hashTextEnds(text) & (RecentTexts::SlotCount - 1)];
-        ++recent->lookups;
-        const std::uint64_t seen = *slot;
-        if (seen != 0 && (seen & 0xFFFFFFFFu) == text.size()
-            && std::memcmp(m_text.data() + (seen >> 32), text.data(), text.size()) == 0) {
-            ++recent->hits;
-            return seen;
+    if (text.size() <= KeptTexts::MaxBytes && !text.empty() && (kept == nullptr || !kept->off)) {
+        if (kept == nullptr)
+            kept = std::make_unique<KeptTexts>();
+        ++kept->lookups;
+        const std::size_t mask = kept->slots.size() - 1;
+        for (std::size_t i = hashTextEnds(text) & mask;; i = (i + 1) & mask) {
+            const std::uint64_t seen = kept->slots[i];
+            if (seen == 0) {
+                slot = &kept->slots[i];
+                break;
+            }
+            if ((seen & 0xFFFFFFFFu) == text.size()
+                && std::memcmp(m_text.data() + (seen >> 32), text.data(), text.size()) == 0) {
+                ++kept->hits;
+                return seen;
+            }
         }
-        if (recent->lookups >= RecentTexts::TrialLookups && recent->hits < recent->lookups / 4) {
-            recent->off = true;
+        if (!kept->judged && kept->lookups >= KeptTexts::TrialLookups) {
+            kept->judged = true;
+            kept->off = kept->hits < kept->lookups / 4;
+        }
+        if (kept->off) {
+            kept->slots = {};
+            slot = nullptr;
+        } else if (kept->count >= KeptTexts::MostTexts) {
             slot = nullptr;
         }
     }
@@ -124,9 +192,28 @@ std::uint64_t TableStore::appendText(std::size_t column, std::string_view text)
         throw Failure(errors::OutOfMemory, "La tabla " + m_name + " tiene demasiado texto para cargarla.");
     const std::uint64_t cell = std::uint64_t(m_text.size()) << 32 | std::uint64_t(text.size());
     m_text.append(text);
-    if (slot != nullptr)
+    if (slot != nullptr) {
         *slot = cell;
+        if (++kept->count * 2 > kept->slots.size())
+            keepMore(*kept);
+    }
     return cell;
+}
+
+// Doubles a column's table of kept texts, placing each again by its bytes.
+void TableStore::keepMore(KeptTexts &kept) const
+{
+    std::vector<std::uint64_t> slots(kept.slots.size() * 2);
+    const std::size_t mask = slots.size() - 1;
+    for (const std::uint64_t cell : kept.slots) {
+        if (cell == 0)
+            continue;
+        std::size_t i = hashTextEnds(arenaText(cell)) & mask;
+        while (slots[i] != 0)
+            i = (i + 1) & mask;
+        slots[i] = cell;
+    }
+    kept.slots.swap(slots);
 }
 
 void TableStore::expectRows(std::size_t count)
@@ -186,12 +273,6 @@ double TableStore::real(std::size_t row, std::size_t column) const
     return value;
 }
 
-std::string_view TableStore::text(std::size_t row, std::size_t column) const
-{
-    const std::uint64_t cell = m_cells[row * m_columns.size() + column];
-    return std::string_view(m_text.data() + (cell >> 32), std::size_t(cell & 0xFFFFFFFFu));
-}
-
 // Ranks of the non-Null values of a numeric column, by sorting (value, row)
 // pairs: equal values share a rank, the smallest value has rank 1.
 template<typename T, typename Get>
@@ -225,10 +306,11 @@ const std::vector<std::uint32_t> &TableStore::ranks(std::size_t column)
     if (type == jet::ColumnType::Text || type == jet::ColumnType::Binary) {
         std::vector<std::string_view> distinct;
         {
-            TextIds ids;
+            CellIds ids;
+            const std::size_t columns = m_columns.size();
             for (std::size_t r = 0; r < m_rows; ++r)
                 if (kind(r, column) != Kind::Null)
-                    rankOfRow[r] = ids.idOf(text(r, column), distinct);
+                    rankOfRow[r] = ids.idOf(m_cells[r * columns + column], text(r, column), distinct);
         }
         auto compare = [binary = type == jet::ColumnType::Binary](std::string_view a, std::string_view b) {
             if (!binary)

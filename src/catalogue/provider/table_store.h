@@ -41,7 +41,11 @@ public:
     const void *kindsOf(std::size_t row) const { return m_kinds.data() + row * m_columns.size(); }
     std::int64_t integer(std::size_t row, std::size_t column) const;
     double real(std::size_t row, std::size_t column) const;
-    std::string_view text(std::size_t row, std::size_t column) const;   // Text and Blob
+    // Text and Blob.
+    std::string_view text(std::size_t row, std::size_t column) const
+    {
+        return arenaText(m_cells[row * m_columns.size() + column]);
+    }
     // All texts, one after another: text() views point into it, and it does
     // not move once the rows are in.
     std::string_view textArena() const { return m_text; }
@@ -65,6 +69,12 @@ private:
     // The cell of a text of column `column`: where it already is in the
     // arena, or where it is appended.
     std::uint64_t appendText(std::size_t column, std::string_view text);
+    struct KeptTexts;
+    void keepMore(KeptTexts &kept) const;
+    std::string_view arenaText(std::uint64_t cell) const
+    {
+        return std::string_view(m_text.data() + (cell >> 32), std::size_t(cell & 0xFFFFFFFFu));
+    }
 
     std::string m_name;
     std::vector<jet::ColumnInfo> m_columns;
@@ -72,10 +82,9 @@ private:
     std::vector<std::uint64_t> m_cells;   // integer, double bits, or text offset << 32 | length
     std::vector<Kind> m_kinds;
     std::string m_text;
-    // A column's texts seen lately, so that one it repeats (a name, a type,
+    // A column's texts kept so far, so that one it repeats (a name, a type,
     // a format) is kept in the arena once; see appendText.
-    struct RecentTexts;
-    std::vector<std::unique_ptr<RecentTexts>> m_recent;          // by column
+    std::vector<std::unique_ptr<KeptTexts>> m_kept;              // by column
     std::map<std::size_t, std::vector<std::uint32_t>> m_ranks;   // per column, see ranks()
     std::map<std::string, std::vector<std::uint32_t>> m_orderings;
 };
