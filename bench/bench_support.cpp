@@ -74,6 +74,19 @@ void BenchHost::showCaption(QWidget &window, const QString &caption_)
     QtHost::showCaption(window, caption_);
 }
 
+void BenchHost::showCaption(QWidget &window, const QString &head, const QString &tail)
+{
+    // Joined only when someone listens, as the real host joins only the
+    // captions it shows.
+    if (onCaption) {
+        caption = head + tail;
+        onCaption(caption);
+    } else {
+        caption = head;
+    }
+    QtHost::showCaption(window, head, tail);
+}
+
 namespace {
 
 QString catalogueIn(const QString &folder)

@@ -40,6 +40,7 @@ public:
     // Keeps the caption and tells onCaption before the real host shows it
     // (which may hold it back until the frame is over).
     void showCaption(QWidget &window, const QString &caption) override;
+    void showCaption(QWidget &window, const QString &head, const QString &tail) override;
     int messages = 0;
     QString caption;   // the last one set
     std::function<void(const QString &)> onCaption;

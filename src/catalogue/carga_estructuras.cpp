@@ -10,6 +10,8 @@ namespace {
 const QString Si = QStringLiteral("Si");
 const QString No = QStringLiteral("No");
 const QString Zero = QStringLiteral("0");
+// Followed by the field's name.
+const QString LoadingCaption = QStringLiteral("Cargando estructuras...");
 }   // namespace
 
 // Copies every catalogue row, as the texts the field list shows, into the
@@ -27,8 +29,16 @@ bool ForBds::CargaEstructuras()
     tolvex::ObjectVar<Recordset> rs;
     const CatalogueRow row(rs);
 
-    // Writes one cell from a column's text.
-    const auto textCell = [&](int col, Column c) { s.step([&] { MhDat.setTextMatrix(int(Fila), col, row.text(c)); }); };
+    // Writes one cell from a column's text (straight from its bytes when
+    // it holds text: no QString is made for a cell).
+    const auto textCell = [&](int col, Column c) {
+        s.step([&] {
+            if (const auto bytes = row.textBytes(c))
+                MhDat.setTextMatrixUtf8(int(Fila), col, *bytes);
+            else
+                MhDat.setTextMatrix(int(Fila), col, row.text(c));
+        });
+    };
     // Writes one cell from a test: `whenTrue` or `whenFalse`.
     const auto testCell = [&](int col, const auto &test, const QString &whenTrue, const QString &whenFalse) {
         const bool outcome = s.test(test);
@@ -49,7 +59,7 @@ bool ForBds::CargaEstructuras()
             while (rows.test([&] { return !rs->eof(); })) {
                 if (!yieldToEvents())
                     s.leave();
-                s.step([&] { setCaption(QStringLiteral("Cargando estructuras...") + row.text(TAB_CAM)); });
+                s.step([&] { setCaption(LoadingCaption, row.text(TAB_CAM)); });
                 s.step([&] { ++Fila; });
                 if (s.test([&] { return Fila >= MhDat.Rows(); }))
                     s.step([&] { MhDat.setRows(MhDat.Rows() + 1); });

@@ -92,6 +92,14 @@ tolvex::provider::Value CatalogueRow::value(Column c) const
     return rs.field(m_index[c]);
 }
 
+std::optional<std::string_view> CatalogueRow::textBytes(Column c) const
+{
+    const tolvex::provider::Value v = value(c);
+    if (v.kind() != tolvex::provider::Value::Kind::Text)
+        return std::nullopt;
+    return v.textValue();
+}
+
 QString CatalogueRow::text(Column c) const
 {
     using Kind = tolvex::provider::Value::Kind;

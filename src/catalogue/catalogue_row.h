@@ -3,6 +3,8 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "catalogue/catalogue_schema.h"
 #include "catalogue/provider/recordset.h"
@@ -43,6 +45,9 @@ public:
     tolvex::provider::Value value(Column c) const;
     // Text of a column; Null gives the empty text.
     QString text(Column c) const;
+    // The bytes of a column that holds text (UTF-8, valid until the row
+    // changes); nothing when it holds anything else.
+    std::optional<std::string_view> textBytes(Column c) const;
     bool isNull(Column c) const { return value(c).isNull(); }
     // A flag: set when not 0; Null is not set.
     bool isSet(Column c) const { return value(c).isSet(); }

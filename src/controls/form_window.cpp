@@ -54,6 +54,11 @@ void FormWindow::setCaption(const QString &caption)
     m_host.showCaption(*this, caption);
 }
 
+void FormWindow::setCaption(const QString &head, const QString &tail)
+{
+    m_host.showCaption(*this, head, tail);
+}
+
 QSize FormWindow::frameExtra() const
 {
     // Before the window is on screen, or on a platform without decorations,

@@ -25,6 +25,8 @@ public:
     const Twips &twips() const { return m_twips; }
 
     void setCaption(const QString &caption);   // through Host::showCaption
+    // The caption `head` followed by `tail`, joined only if it is shown.
+    void setCaption(const QString &head, const QString &tail);
 
     // Outer size and position (frame included), twips. Top and Left are read
     // only by the tests of the centring, in the unit it sets them in.

@@ -24,6 +24,12 @@ public:
     // of captions that follow each other faster than a person can read them,
     // as long as the screen ends at the last one.
     virtual void showCaption(QWidget &window, const QString &caption) { window.setWindowTitle(caption); }
+    // The same for the caption `head` followed by `tail`: a host that shows
+    // only some captions joins the two only for those.
+    virtual void showCaption(QWidget &window, const QString &head, const QString &tail)
+    {
+        showCaption(window, head + tail);
+    }
     // Runs `work`, which touches no widget, and returns when it is done; a
     // host may serve the window events meanwhile. An exception of `work`
     // comes out of here.

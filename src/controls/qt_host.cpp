@@ -150,10 +150,17 @@ void QtHost::yield()
 
 void QtHost::showCaption(QWidget &window, const QString &caption)
 {
+    showCaption(window, caption, QString());
+}
+
+void QtHost::showCaption(QWidget &window, const QString &head, const QString &tail)
+{
     if (m_titleWindow != &window)
         flushCaption();   // another window's title goes first
     m_titleWindow = &window;
-    m_title = caption;
+    // Kept apart: most captions of a load are never shown.
+    m_title = head;
+    m_titleTail = tail;
     m_titleHeld = true;
     const qint64 since = m_titleShown != 0 ? nowMs() - m_titleShown : FrameMs;
     if (since >= FrameMs) {
@@ -178,7 +185,7 @@ void QtHost::flushCaption()
         return;
     m_titleHeld = false;
     if (m_titleWindow)
-        m_titleWindow->setWindowTitle(m_title);
+        m_titleWindow->setWindowTitle(m_title + m_titleTail);
     m_titleShown = nowMs();
 }
 

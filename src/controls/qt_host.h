@@ -31,6 +31,7 @@ public:
     int msgBox(const QString &prompt, int style, const QString &title) override;
     void yield() override;
     void showCaption(QWidget &window, const QString &caption) override;
+    void showCaption(QWidget &window, const QString &head, const QString &tail) override;
     // Runs the work on a thread of its own (started at the first call and
     // kept) while this one serves events.
     void serveEventsDuring(const std::function<void()> &work) override;
@@ -47,7 +48,8 @@ private:
     // Milliseconds on a steady clock; 0: never.
     qint64 m_served = 0;               // when events were last served
     QPointer<QWidget> m_titleWindow;   // window of the caption held back
-    QString m_title;
+    QString m_title;                   // the caption held back: m_title followed by m_titleTail
+    QString m_titleTail;
     bool m_titleHeld = false;
     qint64 m_titleShown = 0;   // when a title last reached the screen
     std::unique_ptr<QTimer> m_titleTimer;

@@ -4,6 +4,7 @@
 
 #include "common/hash.h"
 #include "controls/control_errors.h"
+#include "controls/text_grid_utf8_memo.h"
 
 void TextGrid::Column::resizeBlocks(std::size_t rows)
 {
@@ -45,6 +46,7 @@ void TextGrid::resetTexts()
     m_narrowEnd = m_narrowLive = m_narrowTexts = 0;
     m_free.clear();
     m_recent.fill({});
+    m_utf8.clear();
     ++m_generation;
 }
 

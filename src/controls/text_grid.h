@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "common/hash.h"
@@ -61,6 +62,9 @@ public:
     };
 
     TextGrid(int rows = 2, int cols = 2);
+    ~TextGrid();
+    TextGrid(const TextGrid &) = delete;
+    TextGrid &operator=(const TextGrid &) = delete;
 
     int Rows() const { return m_rows; }
     int Cols() const { return m_cols; }
@@ -79,6 +83,13 @@ public:
         release(cell);
         cell = index;
     }
+
+    // Sets a cell from UTF-8 text, as setTextMatrix does with the same text
+    // as a QString. A column that repeats its texts (names, types) finds one
+    // it holds already by its bytes, so a load decodes each distinct text
+    // once; a text nobody repeats goes in one byte a character straight
+    // from the bytes when it is Latin-1.
+    void setTextMatrixUtf8(int row, int col, std::string_view text);
 
     // The table of texts, for work done once per distinct text instead of
     // once per cell (a search). Entries run from 0 to entryCount() - 1; an
@@ -166,6 +177,13 @@ private:
             freeEntry(index);
     }
     void freeEntry(Index index);
+
+    // An entry holding UTF-8 `text`, used by one more cell; see
+    // setTextMatrixUtf8.
+    Index takeUtf8(std::size_t col, std::string_view text);
+    Index addUtf8(std::string_view text);
+    struct Utf8Memo;
+    std::vector<std::unique_ptr<Utf8Memo>> m_utf8;   // by column, made on first use
 
     // Latin-1 texts, one after another in chunks that never move; an entry
     // holding one has its place and length in m_where, tagged. Freed texts

@@ -183,14 +183,16 @@ TEST(QtHost, CaptionsFasterThanAFrameEndAtTheLastOne)
     QElapsedTimer clock;
     clock.start();
     constexpr int Captions = 3000;
+    // In two parts, as a load sets them, joined only when shown.
     for (int i = 1; i <= Captions; ++i)
-        host.showCaption(window, QStringLiteral("Cargando estructuras...%1").arg(i));
+        host.showCaption(window, QStringLiteral("Cargando estructuras..."), QString::number(i));
     // At most one title a frame reached the screen, and the last is on its way.
     EXPECT_LE(changes.count, 2 + clock.elapsed() / QtHost::FrameMs);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return window.windowTitle() == QStringLiteral("Cargando estructuras...%1").arg(Captions); }, 2000));
 
-    // A caption for another window does not hold back the first one's.
+    // A caption for another window does not hold back the first one's; a
+    // caption in one part after one in two shows nothing of the old tail.
     QWidget other;
     host.showCaption(window, QStringLiteral("uno"));
     host.showCaption(other, QStringLiteral("otro"));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+
 #include "common/failure.h"
 #include "controls/text_grid.h"
 #include "support/heap_in_use.h"
@@ -203,6 +206,75 @@ TEST(TextGrid, OwnTextsOfEveryFormSurviveEndlessRewrites)
     expectModel();
     rewrite(500);
     expectModel();
+}
+
+// A load sets its cells from UTF-8 bytes: each must read back as the same
+// bytes set as a QString would, whatever the bytes, however often a text
+// comes again, and after the entries it was found in were freed.
+TEST(TextGrid, CellsSetFromUtf8ReadBackAsTheirQStrings)
+{
+    const std::string forms[] = {
+        "TABLA_0109",                         // ASCII, repeated
+        "Cotizaci\xC3\xB3n medio previsto",   // Latin-1
+        "\xC3\x91"
+        "and\xC3\xBA y m\xC3\xA1s \xC3\xA1\xC3\xA9",      // Latin-1 at either end
+        "\xCE\xA9 de ohmios, \xE6\x97\xA5\xE6\x9C\xAC",   // wider than Latin-1
+        "\xE2\x82\xAC",                                   // the euro sign only
+        "cortado \xC3",                                   // cut inside a character
+        "mal \xC3(",                                      // a lead byte without its tail
+        "\xC0\x80 largo",                                 // an overlong form
+        "\xFF\xFE",                                       // bytes UTF-8 never has
+        "",                                               // empty
+        std::string(64, 'a'),                             // the longest text looked up
+        std::string(65, 'a'),                             // too long to be looked up
+        std::string(70000, 'x'),                          // too long for a short text
+    };
+    constexpr int Rows = 6000;
+    constexpr int Cols = 2;
+    TextGrid g(Rows, Cols);
+    // Column 0 repeats the forms; column 1 has a text of its own per row,
+    // then a form, so it is looked up, judged and left alone.
+    const auto text = [&](int r, int c) {
+        if (c == 0 || r % 500 == 0)
+            return forms[std::size_t(r) % std::size(forms)];
+        return "Descripci\xC3\xB3n " + std::to_string(r);
+    };
+    const auto expectAll = [&](const auto &textOf) {
+        for (int r = 0; r < Rows; ++r)
+            for (int c = 0; c < Cols; ++c) {
+                const std::string bytes = textOf(r, c);
+                const QString want = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+                ASSERT_EQ(g.TextMatrix(r, c), want) << r << "," << c;
+                ASSERT_EQ(g.entryView(g.cellEntry(r, c)).toString(), want) << r << "," << c;
+            }
+    };
+    const auto setAll = [&](const auto &textOf) {
+        for (int r = 0; r < Rows; ++r)
+            for (int c = 0; c < Cols; ++c)
+                g.setTextMatrixUtf8(r, c, textOf(r, c));
+    };
+
+    setAll(text);
+    expectAll(text);
+    // A repeated text is held once, not once per cell: column 1 takes an
+    // entry a row, column 0 one per form but for the two too long to be
+    // looked up (2/13 of its rows).
+    EXPECT_LT(g.entryCount(), TextGrid::Index(Rows + Rows / 4));
+
+    // Every entry of the first texts freed and reused by others; then the
+    // first texts again: none may be found in an entry that now holds another.
+    const auto other = [&](int r, int c) { return "otro " + text(Rows - 1 - r, c); };
+    setAll(other);
+    expectAll(other);
+    setAll(text);
+    expectAll(text);
+
+    // The same after the grid is cleared, and mixed with QStrings.
+    g.Clear();
+    for (int r = 0; r < Rows; r += 2)
+        g.setTextMatrix(r, 0, QString::fromStdString(other(r, 0)));
+    setAll(text);
+    expectAll(text);
 }
 
 }   // namespace

@@ -42,6 +42,7 @@ public:
     bool keepCaptions = true;
 
     int msgBox(const QString &prompt, int style, const QString &title) override;
+    using Host::showCaption;   // a caption in two parts is joined, then kept
     void showCaption(QWidget &window, const QString &caption) override;
     void yield() override;
     QString programFolder() const override { return folder; }

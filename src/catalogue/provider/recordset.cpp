@@ -675,9 +675,25 @@ void Recordset::moveNext()
     const std::size_t later = std::size_t(m_row) + ahead;
     if (r.source) {
         // A sorted table's rows come from all over its memory.
-        if (later < r.ready.load(std::memory_order_acquire)) {
-            __builtin_prefetch(r.source->cellsOf(r.sourceRows[later]));
+        const std::size_t ready = r.ready.load(std::memory_order_acquire);
+        if (later < ready) {
+            const auto *cells = static_cast<const char *>(r.source->cellsOf(r.sourceRows[later]));
+            __builtin_prefetch(cells);
+            __builtin_prefetch(cells + 64);
             __builtin_prefetch(r.source->kindsOf(r.sourceRows[later]));
+        }
+        // Then, once a row's cells are in, its texts.
+        const std::size_t sooner = std::size_t(m_row) + ahead / 2;
+        if (sooner < ready) {
+            const std::size_t row = r.sourceRows[sooner];
+            for (const std::size_t c : r.sourceColumns) {
+                if (r.source->kind(row, c) != TableStore::Kind::Text)
+                    continue;
+                const std::string_view text = r.source->text(row, c);
+                __builtin_prefetch(text.data());
+                if (text.size() > 64)
+                    __builtin_prefetch(text.data() + 64);
+            }
         }
         return;
     }

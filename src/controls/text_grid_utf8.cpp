@@ -1,0 +1,112 @@
+// Cells set from UTF-8 bytes: what a load writes by the hundred thousand.
+
+#include "controls/text_grid.h"
+
+#include <cstring>
+
+#include "common/hash.h"
+#include "controls/text_grid_utf8_memo.h"
+
+TextGrid::~TextGrid() = default;
+
+void TextGrid::setTextMatrixUtf8(int row, int col, std::string_view text)
+{
+    if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
+        throwOutOfRange();
+    Index &cell = m_columns[std::size_t(col)][std::size_t(row)];
+    const Index index = takeUtf8(std::size_t(col), text);
+    release(cell);
+    cell = index;
+}
+
+TextGrid::Index TextGrid::takeUtf8(std::size_t col, std::string_view text)
+{
+    if (text.empty())   // one entry for every empty text, as setTextMatrix has it
+        return take(QString::fromUtf8(text.data(), 0));
+    if (text.size() > Utf8Memo::MaxBytes)
+        return addUtf8(text);
+    if (col >= m_utf8.size())
+        m_utf8.resize(std::size_t(m_cols));
+    std::unique_ptr<Utf8Memo> &memo = m_utf8[col];
+    if (!memo) {
+        memo = std::make_unique<Utf8Memo>();
+        memo->generation = m_generation;
+    }
+    if (memo->off)
+        return addUtf8(text);
+    if (memo->generation != m_generation)
+        memo->forget(m_generation);
+
+    ++memo->lookups;
+    const std::size_t mask = memo->table.size() - 1;
+    std::size_t i = tolvex::hashTextEnds(text) & mask;
+    for (; memo->table[i].index != 0; i = (i + 1) & mask) {
+        const Utf8Memo::Slot &slot = memo->table[i];
+        if (slot.size == text.size() && std::memcmp(memo->bytes.data() + slot.at, text.data(), text.size()) == 0) {
+            ++memo->hits;
+            ++m_uses[slot.index];
+            return slot.index;
+        }
+    }
+    if (!memo->judged && memo->lookups >= Utf8Memo::TrialLookups) {
+        memo->judged = true;
+        memo->off = memo->hits < memo->lookups / 4;
+    }
+    if (memo->off || memo->count >= Utf8Memo::MostTexts) {
+        if (memo->off) {
+            memo->table = {};
+            memo->bytes = {};
+        }
+        return addUtf8(text);
+    }
+    // A text that comes again is read again too (the list, the search): it
+    // is kept as a QString, handed out without a conversion.
+    const Index index = add(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    memo->table[i] = {std::uint32_t(memo->bytes.size()), std::uint32_t(text.size()), index};
+    memo->bytes.append(text);
+    if (++memo->count * 2 > memo->table.size())
+        memo->grow();
+    return index;
+}
+
+TextGrid::Index TextGrid::addUtf8(std::string_view text)
+{
+    // Latin-1 goes in one byte a character, decoded straight into place;
+    // anything else (wider characters, bytes that are not UTF-8, the empty
+    // text) goes as setTextMatrix would take it.
+    if (text.empty() || text.size() > std::size_t(MostNarrow))
+        return addOwn(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    const std::size_t at = narrowRoom(text.size());
+    char *out = m_chunks[at >> ChunkBits].get() + (at & (ChunkSize - 1));
+    std::size_t size = 0;
+    const auto *in = reinterpret_cast<const unsigned char *>(text.data());
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        // Mostly plain ASCII: eight bytes at a time while it lasts.
+        while (k + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, in + k, 8);
+            if ((word & 0x8080808080808080u) != 0)
+                break;
+            std::memcpy(out + size, &word, 8);
+            size += 8;
+            k += 8;
+        }
+        if (k == text.size())
+            break;
+        const unsigned char b = in[k];
+        if (b < 0x80) {
+            out[size++] = char(b);
+        } else if ((b == 0xC2 || b == 0xC3) && k + 1 < text.size() && (in[k + 1] & 0xC0) == 0x80) {
+            out[size++] = char(((b & 0x1F) << 6) | (in[++k] & 0x3F));
+        } else {
+            m_narrowEnd = at;   // give the room back
+            return addOwn(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        }
+    }
+    m_narrowEnd = at + size;
+    const Index index = newEntry();
+    m_where[index] = NarrowTag | (std::uint64_t(at) << LengthBits) | size;
+    ++m_narrowTexts;
+    m_narrowLive += size;
+    return index;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+// Inside TextGrid only: its table of texts set from UTF-8.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/hash.h"
+#include "controls/text_grid.h"
+
+// The texts of one column set lately from UTF-8, by their bytes: an
+// open-addressing table of entries, each with a copy of the bytes it was
+// found by. The entries are the grid's; the table is good while no entry
+// has lost its text (entryGeneration). A column whose texts seldom repeat
+// (descriptions) soon stops being looked up at all.
+struct TextGrid::Utf8Memo
+{
+    static constexpr std::size_t MaxBytes = 64;
+    static constexpr std::size_t MostTexts = std::size_t(1) << 16;
+    static constexpr unsigned TrialLookups = 4096;
+
+    struct Slot
+    {
+        std::uint32_t at = 0;   // bytes[at, at + size)
+        std::uint32_t size = 0;
+        Index index = 0;   // 0: empty slot
+    };
+
+    std::vector<Slot> table = std::vector<Slot>(1024);
+    std::string bytes;
+    std::size_t count = 0;
+    std::uint64_t generation = 0;
+    unsigned lookups = 0;
+    unsigned hits = 0;
+    bool judged = false;   // the trial is over
+    bool off = false;
+
+    std::string_view key(const Slot &slot) const { return std::string_view(bytes).substr(slot.at, slot.size); }
+
+    void forget(std::uint64_t now)
+    {
+        table.assign(1024, Slot{});
+        bytes.clear();
+        count = 0;
+        generation = now;
+    }
+
+    void grow()
+    {
+        std::vector<Slot> more(table.size() * 2);
+        const std::size_t mask = more.size() - 1;
+        for (const Slot &slot : table) {
+            if (slot.index == 0)
+                continue;
+            std::size_t i = tolvex::hashTextEnds(key(slot)) & mask;
+            while (more[i].index != 0)
+                i = (i + 1) & mask;
+            more[i] = slot;
+        }
+        table.swap(more);
+    }
+};
