@@ -274,6 +274,8 @@ TEST(ReaderStream, RoundTripsInAnyPiecesAndRejectsDamage)
     std::vector<ColumnInfo> columns = {
         {"N", ColumnType::Integer}, {"R", ColumnType::Real}, {"T", ColumnType::Text}, {"Ñ", ColumnType::Boolean}};
     const std::string longText(100000, 'x');
+    const std::string longest(64, 'y');   // the longest text sent again as its place
+    const std::string tooLong(65, 'y');
     std::vector<std::vector<RawValue>> rows(3, std::vector<RawValue>(4));
     rows[0][0] = {RawValue::Kind::Integer, -7, 0, {}};
     rows[0][1] = {RawValue::Kind::Real, 0, 0.1, {}};
@@ -281,12 +283,24 @@ TEST(ReaderStream, RoundTripsInAnyPiecesAndRejectsDamage)
     rows[0][3] = {RawValue::Kind::Integer, -1, 0, {}};
     rows[1][2] = {RawValue::Kind::Text, 0, 0, ""};
     rows[2][2] = {RawValue::Kind::Text, 0, 0, longText};
+    // Texts that come again, in their column or in another; numbers of
+    // every size.
+    const std::int64_t numbers[] = {0, 1, -1, 63, -64, 64, 300, -300, INT64_MAX, INT64_MIN};
+    const std::string texts[] = {"año", longest, tooLong, "", "b", "año "};
+    for (int r = 0; r < 40; ++r) {
+        std::vector<RawValue> row(4);
+        row[0] = {RawValue::Kind::Integer, numbers[r % std::size(numbers)], 0, {}};
+        row[1] = r % 3 ? RawValue{RawValue::Kind::Text, 0, 0, texts[(r + 1) % std::size(texts)]} : RawValue{};
+        row[2] = {RawValue::Kind::Text, 0, 0, texts[r % std::size(texts)]};
+        row[3] = {RawValue::Kind::Text, 0, 0, texts[r % 2]};
+        rows.push_back(row);
+    }
     {
         FILE *file = std::fopen(path.c_str(), "wb");
         ASSERT_TRUE(file);
         stream::Writer writer(fileno(file));
         writer.columns(columns);
-        writer.expectRows(3);
+        writer.expectRows(rows.size());
         for (const auto &row : rows)
             writer.row(row);
         writer.end();
@@ -298,7 +312,7 @@ TEST(ReaderStream, RoundTripsInAnyPiecesAndRejectsDamage)
 
     Recording expected;
     expected.columns(columns);
-    expected.expectRows(3);
+    expected.expectRows(rows.size());
     for (const auto &row : rows)
         expected.row(row);
 
@@ -334,6 +348,22 @@ TEST(ReaderStream, RoundTripsInAnyPiecesAndRejectsDamage)
         } catch (const stream::Garbled &) {
         } catch (const tolvex::Failure &) {
         }
+    }
+    // A text a column repeats goes once, then as its place: two bytes a row.
+    {
+        const std::string repeatPath = path + "-r";
+        FILE *file = std::fopen(repeatPath.c_str(), "wb");
+        ASSERT_TRUE(file);
+        stream::Writer writer(fileno(file));
+        writer.columns({{"T", ColumnType::Text}});
+        std::vector<RawValue> row(1);
+        row[0] = {RawValue::Kind::Text, 0, 0, "TABLA_0109 de las facturas"};
+        for (int r = 0; r < 1000; ++r)
+            writer.row(row);
+        writer.end();
+        ASSERT_TRUE(writer.flush());
+        std::fclose(file);
+        EXPECT_LT(fixtures::readFile(repeatPath).size(), std::size_t(1000 * (5 + 2) + 100));
     }
     // The failure frame carries number and description.
     {

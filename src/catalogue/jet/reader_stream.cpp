@@ -2,6 +2,7 @@
 
 #include "catalogue/jet/little_endian.h"
 #include "common/failure.h"
+#include "common/hash.h"
 
 #include <cerrno>
 #include <cstring>
@@ -47,9 +48,50 @@ struct Cursor
     {
         return readLittleEndian<Bytes>(take(Bytes));
     }
+    std::uint64_t leb128()
+    {
+        std::uint64_t v = 0;
+        for (unsigned shift = 0; shift < 64; shift += 7) {
+            const unsigned char b = *take(1);
+            v |= std::uint64_t(b & 0x7F) << shift;
+            if ((b & 0x80) == 0)
+                return v;
+        }
+        garbled("number too long");
+    }
 };
 
+// The tags of a row's values.
+enum Tag : unsigned char { NullTag, IntegerTag, RealTag, TextTag, RepeatTag };
+
+unsigned char *putLeb128(unsigned char *out, std::uint64_t v)
+{
+    while (v >= 0x80) {
+        *out++ = static_cast<unsigned char>(v | 0x80);
+        v >>= 7;
+    }
+    *out++ = static_cast<unsigned char>(v);
+    return out;
+}
+
+std::uint64_t zigzag(std::int64_t v)
+{
+    return (std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63);
+}
+
+std::int64_t unzigzag(std::uint64_t v)
+{
+    return std::int64_t(v >> 1) ^ -std::int64_t(v & 1);
+}
+
 }   // namespace
+
+std::size_t RecentTexts::placeOf(std::string_view text)
+{
+    if (text.empty() || text.size() > MaxBytes)
+        return Places;
+    return std::size_t(hashTextEnds(text) & (Places - 1));
+}
 
 Writer::Writer(int fd) : m_fd(fd)
 {
@@ -104,39 +146,59 @@ void Writer::expectRows(std::size_t count)
 
 void Writer::row(const std::vector<RawValue> &values)
 {
-    // The frame's size first, then its bytes written in place: a row is the
-    // bulk of the stream, and byte-by-byte appends were a third of the
-    // reader's work.
-    std::size_t size = 0;
+    // Written in place at the most it can take, then cut to what it took: a
+    // row is the bulk of the stream, and byte-by-byte appends were a third
+    // of the reader's work.
+    std::size_t most = 0;
     for (const RawValue &value : values)
-        size += value.kind == RawValue::Kind::Text ? 5 + value.text.size() : value.kind == RawValue::Kind::Null ? 1 : 9;
+        most += 1 + (value.kind == RawValue::Kind::Text ? 10 + value.text.size() : 10);
+    if (m_recent.size() < values.size())
+        m_recent.resize(values.size());
     const std::size_t start = m_buffer.size();
-    m_buffer.resize(start + HeaderSize + size);
-    auto *out = reinterpret_cast<unsigned char *>(m_buffer.data() + start);
-    *out++ = 'R';
-    out = putLittleEndian<4>(out, size);
-    for (const RawValue &value : values) {
-        *out++ = static_cast<unsigned char>(value.kind);
+    m_buffer.resize(start + HeaderSize + most);
+    auto *const frameStart = reinterpret_cast<unsigned char *>(m_buffer.data() + start);
+    unsigned char *out = frameStart + HeaderSize;
+    for (std::size_t c = 0; c < values.size(); ++c) {
+        const RawValue &value = values[c];
         switch (value.kind) {
         case RawValue::Kind::Null:
+            *out++ = NullTag;
             break;
         case RawValue::Kind::Integer:
-            out = putLittleEndian<8>(out, std::uint64_t(value.integer));
+            *out++ = IntegerTag;
+            out = putLeb128(out, zigzag(value.integer));
             break;
         case RawValue::Kind::Real: {
             std::uint64_t bits = 0;
             std::memcpy(&bits, &value.real, sizeof bits);
+            *out++ = RealTag;
             out = putLittleEndian<8>(out, bits);
             break;
         }
-        case RawValue::Kind::Text:
-            out = putLittleEndian<4>(out, value.text.size());
+        case RawValue::Kind::Text: {
+            const std::size_t place = RecentTexts::placeOf(value.text);
+            if (place < RecentTexts::Places) {
+                std::string &recent = m_recent[c].places[place];
+                if (recent == value.text) {
+                    *out++ = RepeatTag;
+                    *out++ = static_cast<unsigned char>(place);
+                    break;
+                }
+                recent.assign(value.text);
+            }
+            *out++ = TextTag;
+            out = putLeb128(out, value.text.size());
             if (!value.text.empty())
                 std::memcpy(out, value.text.data(), value.text.size());
             out += value.text.size();
             break;
         }
+        }
     }
+    const std::size_t size = std::size_t(out - frameStart) - HeaderSize;
+    frameStart[0] = 'R';
+    putLittleEndian<4>(frameStart + 1, size);
+    m_buffer.resize(start + HeaderSize + size);
     ++m_rows;
     if (m_buffer.size() >= FlushAt)
         flush();
@@ -268,6 +330,7 @@ void Reader::frame(char tag, const unsigned char *payload, std::size_t size)
         m_haveColumns = true;
         m_columnCount = count;
         m_values.assign(count, RawValue{});
+        m_recent.assign(count, RecentTexts{});
         m_sink.columns(columns);
         return;
     }
@@ -279,26 +342,40 @@ void Reader::frame(char tag, const unsigned char *payload, std::size_t size)
     case 'R':
         if (!m_haveColumns)
             garbled("row before the columns");
-        for (RawValue &value : m_values) {
+        for (std::size_t col = 0; col < m_values.size(); ++col) {
+            RawValue &value = m_values[col];
             value = RawValue{};
-            const auto kind = c.number<1>();
-            switch (kind) {
-            case std::uint64_t(RawValue::Kind::Null):
+            switch (*c.take(1)) {
+            case NullTag:
                 break;
-            case std::uint64_t(RawValue::Kind::Integer):
+            case IntegerTag:
                 value.kind = RawValue::Kind::Integer;
-                value.integer = std::int64_t(c.number<8>());
+                value.integer = unzigzag(c.leb128());
                 break;
-            case std::uint64_t(RawValue::Kind::Real): {
+            case RealTag: {
                 const std::uint64_t bits = c.number<8>();
                 value.kind = RawValue::Kind::Real;
                 std::memcpy(&value.real, &bits, sizeof bits);
                 break;
             }
-            case std::uint64_t(RawValue::Kind::Text): {
-                const std::size_t length = std::size_t(c.number<4>());
+            case TextTag: {
+                const std::uint64_t length = c.leb128();
+                if (length > MaxFrame)
+                    garbled("text too long");
                 value.kind = RawValue::Kind::Text;
-                value.text = std::string_view(reinterpret_cast<const char *>(c.take(length)), length);
+                value.text = std::string_view(reinterpret_cast<const char *>(c.take(std::size_t(length))),
+                                              std::size_t(length));
+                const std::size_t place = RecentTexts::placeOf(value.text);
+                if (place < RecentTexts::Places)
+                    m_recent[col].places[place].assign(value.text);
+                break;
+            }
+            case RepeatTag: {
+                const std::string &recent = m_recent[col].places[*c.take(1)];
+                if (recent.empty())
+                    garbled("repeat of no text");
+                value.kind = RawValue::Kind::Text;
+                value.text = recent;
                 break;
             }
             default:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The answer of the reader program: a table's columns and rows, or a
@@ -15,12 +16,32 @@
 //
 //   'C' columns    u16 count, then per column: u8 type, u16 length, name
 //   'N' row count  u64 (the table's own count, a hint)
-//   'R' row        per value: u8 kind, then i64 | f64 | u32 length + bytes
+//   'R' row        per value: u8 tag, then
+//                    0 Null
+//                    1 Integer: zigzag LEB128
+//                    2 Real: f64
+//                    3 Text: LEB128 length + bytes
+//                    4 Repeat: u8 place, the text at that place of the
+//                      column's table of recent texts
+//                  A text of 1 to 64 bytes sent as Text takes its place in
+//                  that table, at its hash's place (both ends compute it).
 //   'F' failure    i32 number, then the description
 //   'E' end        u64 rows sent
 namespace tolvex::jet::stream {
 
-inline constexpr char Magic[4] = {'T', 'J', 'R', '1'};
+inline constexpr char Magic[4] = {'T', 'J', 'R', '2'};
+
+// A column's recent texts, as both ends of the stream keep them: a text a
+// column repeats (a name, a type) goes once, then as its place here.
+struct RecentTexts
+{
+    static constexpr std::size_t MaxBytes = 64;
+    static constexpr std::size_t Places = 256;
+    std::vector<std::string> places = std::vector<std::string>(Places);
+
+    // Where a text of 1 to MaxBytes bytes goes; Places for any other.
+    static std::size_t placeOf(std::string_view text);
+};
 
 // A stream that does not follow the format.
 struct Garbled : std::runtime_error
@@ -50,6 +71,7 @@ private:
 
     int m_fd;
     std::string m_buffer;
+    std::vector<RecentTexts> m_recent;   // by column
     std::size_t m_frameStart = 0;
     std::uint64_t m_rows = 0;
     bool m_ok = true;
@@ -82,6 +104,7 @@ private:
     std::size_t m_columnCount = 0;
     std::uint64_t m_rows = 0;
     std::vector<RawValue> m_values;
+    std::vector<RecentTexts> m_recent;   // by column
 };
 
 }   // namespace tolvex::jet::stream
