@@ -208,6 +208,10 @@ const JetCollator &collator()
 
 int sqliteCompare(void *, int lengthA, const void *a, int lengthB, const void *b)
 {
+    // Grouping compares each row with the group's first: a text a table
+    // keeps once is then the very same bytes.
+    if (a == b && lengthA == lengthB)
+        return 0;
     return compareJetText(std::string_view(static_cast<const char *>(a), std::size_t(lengthA)),
                           std::string_view(static_cast<const char *>(b), std::size_t(lengthB)));
 }
