@@ -77,9 +77,13 @@ void rawRead(benchmark::State &state, const Fixture &f)
 }
 
 // ReadTable/<fixture>: the program's own read of TABLAS (what a load asks of
-// the file before any SQL), for comparison.
+// the file before any SQL), for comparison: through the reader program, as a
+// load reads it, whichever benchmarks ran before.
 void readTable(benchmark::State &state, const Fixture &f)
 {
+#ifdef TOLVEX_JET_READER
+    tolvex::jet::setReaderProgram(TOLVEX_JET_READER);
+#endif
     struct Count : tolvex::jet::RowSink
     {
         std::size_t rows = 0;
