@@ -17,6 +17,9 @@
 #include <system_error>
 #include <thread>
 #include <time.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -77,12 +80,19 @@ QScreen *screen()
 // coarse clock is enough for frames and costs a few nanoseconds.
 qint64 nowMs()
 {
+#ifdef _WIN32
+    // The tick count (10 to 16 ms steps) is read from memory the system
+    // keeps up to date; the performance counter costs a hundred times more
+    // under Wine.
+    return qint64(GetTickCount64()) + 1;
+#else
 #ifdef CLOCK_MONOTONIC_COARSE
     timespec now{};
     if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0)
         return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + 1;
 #endif
     return QDeadlineTimer::current().deadline() + 1;
+#endif
 }
 
 }   // namespace
