@@ -18,6 +18,8 @@ public:
     {
         if (m_off || bytes.size() > MaxBytes)
             return convert(bytes);
+        if (!m_slots)   // made on first use: most columns are never read as QStrings
+            m_slots = std::make_unique<Slot[]>(SlotCount);
         Slot &slot = m_slots[tolvex::hashTextEnds(bytes) & (SlotCount - 1)];
         ++m_lookups;
         if (slot.key.size() == bytes.size() && !slot.text.isNull() && slot.key == bytes) {
@@ -57,7 +59,7 @@ private:
 
     static QString convert(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
-    std::unique_ptr<Slot[]> m_slots = std::make_unique<Slot[]>(SlotCount);
+    std::unique_ptr<Slot[]> m_slots;
     std::array<QString, 256> m_numbers;
     unsigned m_lookups = 0;
     unsigned m_hits = 0;

@@ -1,6 +1,7 @@
 #include "catalogue/jet/child_process.h"
 
 #include <algorithm>
+#include <memory>
 #include <chrono>
 #include <system_error>
 
@@ -84,7 +85,9 @@ void createPipe(HANDLE &readEnd, HANDLE &writeEnd, SECURITY_ATTRIBUTES &inherita
 struct ChildProcess::PendingRead
 {
     OVERLAPPED overlapped{};
-    std::vector<char> buffer = std::vector<char>(1 << 20);
+    static constexpr std::size_t Size = 1 << 20;
+    // Not cleared: only the pages a read fills are touched.
+    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(Size);
     bool inFlight = false;
     std::size_t from = 0;   // bytes read but not yet handed out: [from, to)
     std::size_t to = 0;
@@ -185,7 +188,7 @@ ChildProcess::Read ChildProcess::read(char *buffer, std::size_t size, int timeou
         ResetEvent(m_readDone);
         r.overlapped.Offset = r.overlapped.OffsetHigh = 0;
         DWORD n = 0;
-        if (ReadFile(m_output, r.buffer.data(), DWORD(r.buffer.size()), &n, &r.overlapped)) {
+        if (ReadFile(m_output, r.buffer.get(), DWORD(PendingRead::Size), &n, &r.overlapped)) {
             r.from = 0;
             r.to = n;
         } else if (GetLastError() == ERROR_IO_PENDING) {
@@ -209,7 +212,7 @@ ChildProcess::Read ChildProcess::read(char *buffer, std::size_t size, int timeou
         r.to = n;
     }
     const std::size_t count = std::min(size, r.to - r.from);
-    std::memcpy(buffer, r.buffer.data() + r.from, count);
+    std::memcpy(buffer, r.buffer.get() + r.from, count);
     r.from += count;
     got = count;
     return Read::Data;

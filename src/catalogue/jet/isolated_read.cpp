@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -64,7 +65,10 @@ void readIsolated(const std::string &program, const ReaderLimits &limits, const 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limits.totalMs);
     stream::Reader reader(sink);
-    std::vector<char> buffer(1 << 20);
+    // Not cleared: only the pages a read fills are touched (a small
+    // catalogue's answer is a few kilobytes).
+    constexpr std::size_t BufferSize = 1 << 20;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
     bool garbled = false;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -74,7 +78,7 @@ void readIsolated(const std::string &program, const ReaderLimits &limits, const 
                                  + "; el archivo puede estar dañado.");
         }
         std::size_t got = 0;
-        const auto outcome = child->read(buffer.data(), buffer.size(), int(std::min<long long>(left, limits.silenceMs)),
+        const auto outcome = child->read(buffer.get(), BufferSize, int(std::min<long long>(left, limits.silenceMs)),
                                          got);
         if (outcome == ChildProcess::Read::Timeout) {
             if (left <= limits.silenceMs)
@@ -85,7 +89,7 @@ void readIsolated(const std::string &program, const ReaderLimits &limits, const 
         if (outcome == ChildProcess::Read::End)
             break;
         try {
-            reader.feed(buffer.data(), got);
+            reader.feed(buffer.get(), got);
         } catch (const stream::Garbled &) {
             garbled = true;
             break;
