@@ -17,7 +17,15 @@ say "Wine prefix: $WINEPREFIX"
 wine_ready
 
 say "test programs under Wine"
-(cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -LE e2e -j "$(nproc)")
+# Wine 8 now and then ends a program it has not started (a failure in well
+# under the half second Wine takes to start one, nothing printed). What fails
+# is run once more, alone, and must pass then; the first failure's output and
+# wine-run.sh's line on it stay in the log above.
+if ! (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -LE e2e -j "$(nproc)"); then
+  say "running what failed under Wine once more, alone"
+  (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --rerun-failed --output-on-failure --timeout 600)
+  say "WARNING: the tests above failed under Wine once and passed alone; see their first output"
+fi
 
 say "the program from the zip, under Wine on Xvfb"
 zip=$(ls "$build"/tolvex-bds-*-win64.zip | head -n 1)
