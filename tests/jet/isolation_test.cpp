@@ -3,6 +3,7 @@
 // hang, an exit code, a garbled or cut answer) a Failure naming the file.
 
 #include "catalogue/jet/isolated_read.h"
+#include "catalogue/jet/jet_reader.h"
 #include "catalogue/jet/reader_stream.h"
 #include "common/failure.h"
 
@@ -16,6 +17,10 @@
 #include <filesystem>
 #include <random>
 #include <variant>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 using namespace tolvex::jet;
 
@@ -90,6 +95,19 @@ tolvex::Failure failureOf(const std::string &path, const std::string &table = "T
 bool contains(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// A read of `path` through the reader program set fails within 4 seconds,
+// naming the file and saying `says`.
+void expectQuickFailureNamingTheFile(const std::string &path, const std::string &says)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const tolvex::Failure failure = failureOf(path);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(failure.number(), tolvex::errors::ProviderFailure) << failure.what();
+    EXPECT_TRUE(contains(failure.description(), "No se puede leer el archivo «" + path + "»")) << failure.what();
+    EXPECT_TRUE(contains(failure.description(), says)) << failure.what();
+    EXPECT_LT(took, std::chrono::seconds(4));
 }
 
 }   // namespace
@@ -225,13 +243,7 @@ TEST_F(MisbehavingReader, EachMisbehaviourIsAFailureNamingTheFile)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         UsingReader reader(c.program, {1000, 20000});
-        const auto start = std::chrono::steady_clock::now();
-        const tolvex::Failure failure = failureOf(demo);
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(failure.number(), tolvex::errors::ProviderFailure) << failure.what();
-        EXPECT_TRUE(contains(failure.description(), "No se puede leer el archivo «" + demo + "»")) << failure.what();
-        EXPECT_TRUE(contains(failure.description(), c.says)) << failure.what();
-        EXPECT_LT(took, std::chrono::seconds(4));
+        expectQuickFailureNamingTheFile(demo, c.says);
     }
 }
 
@@ -260,6 +272,90 @@ TEST_F(MisbehavingReader, NoiseOnStandardErrorIsDiscarded)
     Recording rows;
     EXPECT_NO_THROW(readTable(fixtures::path("demo.mdb"), "TABLAS", rows));
     EXPECT_EQ(rows.rows.size(), 260u);
+}
+
+#else
+
+// Reader programs that misbehave in the use of their output file: what they
+// tell and what they write must agree, or the read is a failure.
+class MisbehavingOutputFile : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        // A real answer to replay: the stream of demo.mdb.
+        std::string answer;
+        stream::Writer writer([&](const char *bytes, std::size_t size) {
+            answer.append(bytes, size);
+            return true;
+        });
+        readTableInProcess(fixtures::path("demo.mdb"), "TABLAS", writer);
+        writer.end();
+        ASSERT_TRUE(writer.flush());
+        ASSERT_GT(answer.size(), 10000u);
+        const std::string replay = m_dir.filePath("demo.stream");
+        ASSERT_TRUE(fixtures::writeFile(replay, answer));
+        SetEnvironmentVariableA("TOLVEX_REPLAY", replay.c_str());
+    }
+    void TearDown() override
+    {
+        SetEnvironmentVariableA("TOLVEX_REPLAY", nullptr);
+        SetEnvironmentVariableA("TOLVEX_MISBEHAVE", nullptr);
+    }
+
+    fixtures::TempDir m_dir;
+};
+
+TEST_F(MisbehavingOutputFile, TornNoticesGiveTheRowsAndEachMisbehaviourIsAFailure)
+{
+    const std::string demo = fixtures::path("demo.mdb");
+    Recording direct;
+    readTable(demo, "TABLAS", direct);
+    UsingReader reader(TOLVEX_MISBEHAVING_READER, {1000, 20000});
+    for (const char *mode : {"whole", "torn-notices"}) {
+        SCOPED_TRACE(mode);
+        SetEnvironmentVariableA("TOLVEX_MISBEHAVE", mode);
+        Recording replayed;
+        EXPECT_NO_THROW(readTable(demo, "TABLAS", replayed));
+        EXPECT_TRUE(direct == replayed) << replayed.rows.size() << " rows";
+    }
+    struct Case
+    {
+        const char *mode;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"crash", "terminó de forma anormal (excepción 0xC0000005)"},
+        {"overstates", "está incompleta"},
+        {"hang", "no respondió en 1 segundo"},
+        {"stdout", "está incompleta"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        SetEnvironmentVariableA("TOLVEX_MISBEHAVE", c.mode);
+        expectQuickFailureNamingTheFile(demo, c.says);
+    }
+}
+
+// Where no temporary file can be made, the answer comes through the pipe.
+TEST(ReaderProgram, WithoutATemporaryFolderTheAnswerComesThroughThePipe)
+{
+    const std::string demo = fixtures::path("demo.mdb");
+    Recording direct, piped;
+    readTable(demo, "TABLAS", direct);
+    char tmp[MAX_PATH + 1] = {}, temp[MAX_PATH + 1] = {};
+    GetEnvironmentVariableA("TMP", tmp, sizeof tmp);
+    GetEnvironmentVariableA("TEMP", temp, sizeof temp);
+    SetEnvironmentVariableA("TMP", "Z:\\no-such-folder\\tolvex");
+    SetEnvironmentVariableA("TEMP", "Z:\\no-such-folder\\tolvex");
+    {
+        UsingReader reader(TOLVEX_JET_READER);
+        EXPECT_NO_THROW(readTable(demo, "TABLAS", piped));
+    }
+    SetEnvironmentVariableA("TMP", tmp[0] != 0 ? tmp : nullptr);
+    SetEnvironmentVariableA("TEMP", temp[0] != 0 ? temp : nullptr);
+    EXPECT_TRUE(direct == piped) << piped.rows.size() << " rows";
 }
 
 #endif

@@ -9,6 +9,7 @@
 #include "common/wide_text.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -78,6 +79,25 @@ void createPipe(HANDLE &readEnd, HANDLE &writeEnd, SECURITY_ATTRIBUTES &inherita
     }
 }
 
+// An output file for the program, which it inherits: in the temporary
+// folder, under a name nobody can know in advance, opened by this process
+// alone (a file of that name made first makes the creation fail) and gone
+// once both processes close it. INVALID_HANDLE_VALUE when none can be made.
+HANDLE createOutputFile(SECURITY_ATTRIBUTES &inheritable)
+{
+    static std::atomic<unsigned long> serial = 0;
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH)
+        return INVALID_HANDLE_VALUE;
+    std::random_device random;
+    const std::wstring name = std::wstring(folder, length) + L"tolvex-jet-reader-"
+                              + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial) + L"-"
+                              + std::to_wstring(random()) + std::to_wstring(random()) + L".tmp";
+    return CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, &inheritable, CREATE_NEW,
+                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+}
+
 }   // namespace
 
 // The read in flight: it goes on into its own buffer when a wait times out,
@@ -93,7 +113,7 @@ struct ChildProcess::PendingRead
     std::size_t to = 0;
 };
 
-ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &arguments)
+ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &arguments, Output output)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
@@ -107,9 +127,14 @@ ChildProcess::ChildProcess(const std::string &program, const std::vector<std::st
     }
     HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                              OPEN_EXISTING, 0, nullptr);
+    HANDLE file = output == Output::ThroughFile ? createOutputFile(inherit) : INVALID_HANDLE_VALUE;
 
     std::wstring line;
     appendQuoted(line, widen(program));
+    if (file != INVALID_HANDLE_VALUE) {
+        line += L' ';
+        appendQuoted(line, widen(OutputFileOption + std::to_string(reinterpret_cast<std::uintptr_t>(file))));
+    }
     for (const std::string &argument : arguments) {
         line += L' ';
         appendQuoted(line, widen(argument));
@@ -117,8 +142,11 @@ ChildProcess::ChildProcess(const std::string &program, const std::vector<std::st
 
     // The program inherits its pipe and the null device, and nothing else
     // of this process's inheritable handles.
-    HANDLE inherited[2] = {writeEnd, nul};
-    const DWORD inheritedCount = nul != INVALID_HANDLE_VALUE ? 2 : 1;
+    HANDLE inherited[3] = {writeEnd};
+    DWORD inheritedCount = 1;
+    for (HANDLE h : {nul, file})
+        if (h != INVALID_HANDLE_VALUE)
+            inherited[inheritedCount++] = h;
     SIZE_T attributesSize = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &attributesSize);
     std::vector<char> attributes(attributesSize);
@@ -151,9 +179,13 @@ ChildProcess::ChildProcess(const std::string &program, const std::vector<std::st
     if (!started) {
         CloseHandle(readEnd);
         CloseHandle(readDone);
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
         throw std::system_error(int(error), std::system_category(), "CreateProcess");
     }
     CloseHandle(info.hThread);
+    if (file != INVALID_HANDLE_VALUE)
+        m_file = file;
     m_process = info.hProcess;
     m_output = readEnd;
     m_readDone = readDone;
@@ -174,12 +206,57 @@ ChildProcess::~ChildProcess()
         GetOverlappedResult(m_output, &m_read->overlapped, &n, TRUE);
     }
     delete m_read;
+    if (m_file != nullptr)
+        CloseHandle(m_file);
     CloseHandle(m_readDone);
     CloseHandle(m_output);
     CloseHandle(m_process);
 }
 
 ChildProcess::Read ChildProcess::read(char *buffer, std::size_t size, int timeoutMs, std::size_t &got)
+{
+    if (m_file == nullptr)
+        return readPipe(buffer, size, timeoutMs, got);
+    got = 0;
+    for (;;) {
+        if (m_handedOut < m_announced) {
+            // Read at an offset: the file's own position is shared with the
+            // program's handle.
+            OVERLAPPED at{};
+            at.Offset = DWORD(m_handedOut);
+            at.OffsetHigh = DWORD(m_handedOut >> 32);
+            const std::uint64_t wanted = std::min<std::uint64_t>({size, m_announced - m_handedOut, 1u << 30});
+            DWORD n = 0;
+            if (!ReadFile(static_cast<HANDLE>(m_file), buffer, DWORD(wanted), &n, &at) || n == 0)
+                return Read::End;   // the file holds less than the program said
+            m_handedOut += n;
+            got = n;
+            return Read::Data;
+        }
+        char notices[512];
+        std::size_t noticed = 0;
+        const Read outcome = readPipe(notices, sizeof notices, timeoutMs, noticed);
+        if (outcome != Read::Data)
+            return outcome;
+        takeNotices(notices, noticed);
+    }
+}
+
+void ChildProcess::takeNotices(const char *bytes, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        m_notice[m_noticeBytes++] = static_cast<unsigned char>(bytes[i]);
+        if (m_noticeBytes < sizeof m_notice)
+            continue;
+        std::uint64_t end = 0;
+        for (std::size_t k = 0; k < sizeof m_notice; ++k)
+            end |= std::uint64_t(m_notice[k]) << (8 * k);
+        m_announced = std::max(m_announced, end);
+        m_noticeBytes = 0;
+    }
+}
+
+ChildProcess::Read ChildProcess::readPipe(char *buffer, std::size_t size, int timeoutMs, std::size_t &got)
 {
     got = 0;
     PendingRead &r = *m_read;
@@ -249,7 +326,7 @@ void ChildProcess::kill()
 
 #else
 
-ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &arguments)
+ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &arguments, Output)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,19 @@ namespace tolvex::jet {
 class ChildProcess
 {
 public:
+    // How the program's output comes. ThroughFile, on Windows: the program
+    // is given `--output-file=HANDLE` before its arguments, an inherited
+    // temporary file (deleted once both ends close it); it writes its output
+    // there from offset 0 and, after each piece, the end offset of all it
+    // wrote, as 8 little-endian bytes, to its standard output; read() hands
+    // out the file's bytes. Under Wine every byte of a pipe goes through the
+    // Wine server, a file's bytes do not. Elsewhere (and when no temporary
+    // file can be made) the output comes through the pipe.
+    enum class Output { Pipe, ThroughFile };
+    static constexpr const char *OutputFileOption = "--output-file=";
+
     // Throws std::system_error when the program cannot be started.
-    ChildProcess(const std::string &program, const std::vector<std::string> &arguments);
+    ChildProcess(const std::string &program, const std::vector<std::string> &arguments, Output output = Output::Pipe);
     ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
@@ -35,6 +47,15 @@ public:
 
 private:
 #ifdef _WIN32
+    Read readPipe(char *buffer, std::size_t size, int timeoutMs, std::size_t &got);
+    // Takes the end offsets the program wrote to its pipe.
+    void takeNotices(const char *bytes, std::size_t size);
+
+    void *m_file = nullptr;          // ThroughFile: the output's file
+    std::uint64_t m_announced = 0;   // bytes the program said the file holds
+    std::uint64_t m_handedOut = 0;
+    unsigned char m_notice[8] = {};
+    std::size_t m_noticeBytes = 0;
     void *m_process = nullptr;
     void *m_output = nullptr;     // the read end of a named pipe, read overlapped
     void *m_readDone = nullptr;   // event of the read in flight

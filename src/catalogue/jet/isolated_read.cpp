@@ -57,7 +57,7 @@ void readIsolated(const std::string &program, const ReaderLimits &limits, const 
 {
     std::optional<ChildProcess> child;
     try {
-        child.emplace(program, std::vector<std::string>{path, table});
+        child.emplace(program, std::vector<std::string>{path, table}, ChildProcess::Output::ThroughFile);
     } catch (const std::system_error &error) {
         cannotRead(path, "no se puede iniciar el lector " + quoted(program) + " (" + error.code().message() + ").");
     }

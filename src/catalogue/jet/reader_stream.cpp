@@ -4,9 +4,11 @@
 #include "common/failure.h"
 #include "common/hash.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #ifdef _WIN32
 #include <io.h>
@@ -93,7 +95,32 @@ std::size_t RecentTexts::placeOf(std::string_view text)
     return std::size_t(hashTextEnds(text) & (Places - 1));
 }
 
-Writer::Writer(int fd) : m_fd(fd)
+namespace {
+
+// Writes all of a block to a descriptor; false when it cannot.
+bool writeAll(int fd, const char *p, std::size_t left)
+{
+    while (left > 0) {
+#ifdef _WIN32
+        const int n = ::_write(fd, p, unsigned(std::min<std::size_t>(left, 1u << 30)));
+#else
+        const ssize_t n = ::write(fd, p, left);
+#endif
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= std::size_t(n);
+    }
+    return true;
+}
+
+}   // namespace
+
+Writer::Writer(int fd) : Writer([fd](const char *bytes, std::size_t size) { return writeAll(fd, bytes, size); }) {}
+
+Writer::Writer(Output output) : m_output(std::move(output))
 {
     m_buffer.reserve(FlushAt + (64 << 10));
     m_buffer.append(Magic, sizeof Magic);
@@ -221,23 +248,8 @@ void Writer::end()
 
 bool Writer::flush()
 {
-    const char *p = m_buffer.data();
-    std::size_t left = m_buffer.size();
-    while (left > 0 && m_ok) {
-#ifdef _WIN32
-        const int n = ::_write(m_fd, p, unsigned(std::min<std::size_t>(left, 1u << 30)));
-#else
-        const ssize_t n = ::write(m_fd, p, left);
-#endif
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            m_ok = false;
-            break;
-        }
-        p += n;
-        left -= std::size_t(n);
-    }
+    if (m_ok && !m_buffer.empty())
+        m_ok = m_output(m_buffer.data(), m_buffer.size());
     m_buffer.clear();
     return m_ok;
 }

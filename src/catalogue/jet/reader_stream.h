@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -49,11 +50,14 @@ struct Garbled : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-// Writes frames to a file descriptor in large blocks.
+// Writes frames in large blocks: to a file descriptor, or to an output of
+// the caller's, which says false when the bytes cannot go.
 class Writer final : public RowSink
 {
 public:
+    using Output = std::function<bool(const char *bytes, std::size_t size)>;
     explicit Writer(int fd);
+    explicit Writer(Output output);
     ~Writer() override;
 
     void columns(const std::vector<ColumnInfo> &columns) override;
@@ -69,7 +73,7 @@ private:
     void beginFrame(char tag);
     void endFrame();
 
-    int m_fd;
+    Output m_output;
     std::string m_buffer;
     std::vector<RecentTexts> m_recent;   // by column
     std::size_t m_frameStart = 0;

@@ -1,11 +1,14 @@
-// tolvex-jet-reader FILE TABLE
+// tolvex-jet-reader [--output-file=HANDLE] FILE TABLE
 //
 // Reads one table of a Jet/ACE file and writes its columns and rows to the
-// standard output in the format of reader_stream.h. The viewer runs it so
+// standard output in the format of reader_stream.h (on Windows, with
+// --output-file, to the inherited file of that handle instead, telling the
+// standard output where it got to: see ChildProcess::Output). The viewer runs it so
 // that a damaged file that crashes or hangs the database library takes this
 // process down, not the viewer. A file that can be judged damaged gives a
 // Failure frame and exit code 0; exit code 2 is a wrong command line.
 
+#include "catalogue/jet/child_process.h"
 #include "catalogue/jet/jet_reader.h"
 #include "catalogue/jet/read_failures.h"
 #include "catalogue/jet/reader_stream.h"
@@ -20,8 +23,12 @@
 #ifdef _WIN32
 #include "common/wide_text.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -72,6 +79,48 @@ std::vector<std::string> utf8Arguments(int argc, char **argv)
 }
 #endif
 
+#ifdef _WIN32
+// The output file's handle given as --output-file=HANDLE, or null. The
+// handle must be a file on disk.
+HANDLE outputFile(std::vector<std::string> &arguments)
+{
+    const std::string option = tolvex::jet::ChildProcess::OutputFileOption;
+    if (arguments.size() < 2 || arguments[1].compare(0, option.size(), option) != 0)
+        return nullptr;
+    char *end = nullptr;
+    const std::string number = arguments[1].substr(option.size());
+    const unsigned long long value = std::strtoull(number.c_str(), &end, 10);
+    arguments.erase(arguments.begin() + 1);
+    const HANDLE file = reinterpret_cast<HANDLE>(std::uintptr_t(value));
+    if (number.empty() || *end != '\0' || GetFileType(file) != FILE_TYPE_DISK)
+        return INVALID_HANDLE_VALUE;
+    return file;
+}
+
+// Writes each block at the file's end so far, then tells `notices` where
+// the file ends now.
+tolvex::jet::stream::Writer::Output intoFile(HANDLE file, int notices)
+{
+    return [file, notices, end = std::uint64_t(0)](const char *bytes, std::size_t size) mutable {
+        while (size > 0) {
+            OVERLAPPED at{};
+            at.Offset = DWORD(end);
+            at.OffsetHigh = DWORD(end >> 32);
+            DWORD written = 0;
+            if (!WriteFile(file, bytes, DWORD(std::min<std::size_t>(size, 1u << 30)), &written, &at) || written == 0)
+                return false;
+            end += written;
+            bytes += written;
+            size -= written;
+        }
+        char notice[8];
+        for (int i = 0; i < 8; ++i)
+            notice[i] = char((end >> (8 * i)) & 0xff);
+        return _write(notices, notice, sizeof notice) == int(sizeof notice);
+    };
+}
+#endif
+
 }   // namespace
 
 #ifdef _WIN32
@@ -80,7 +129,14 @@ int wmain(int argc, wchar_t **argv)
 int main(int argc, char **argv)
 #endif
 {
-    const std::vector<std::string> arguments = utf8Arguments(argc, argv);
+    std::vector<std::string> arguments = utf8Arguments(argc, argv);
+#ifdef _WIN32
+    const HANDLE file = outputFile(arguments);
+    if (file == INVALID_HANDLE_VALUE) {
+        std::fprintf(stderr, "%s: no es un archivo de salida\n", tolvex::jet::ChildProcess::OutputFileOption);
+        return 2;
+    }
+#endif
     if (arguments.size() != 3) {
         std::fprintf(stderr, "uso: %s ARCHIVO TABLA\n", arguments.empty() ? "tolvex-jet-reader" : arguments[0].c_str());
         return 2;
@@ -89,7 +145,12 @@ int main(int argc, char **argv)
     const int out = takeStandardOutput();
     if (out < 0)
         return 3;
+#ifdef _WIN32
+    tolvex::jet::stream::Writer writer = file != nullptr ? tolvex::jet::stream::Writer(intoFile(file, out))
+                                                         : tolvex::jet::stream::Writer(out);
+#else
     tolvex::jet::stream::Writer writer(out);
+#endif
     try {
         tolvex::jet::readTableInProcess(path, arguments[2], writer);
         writer.end();
