@@ -3,7 +3,9 @@
 // hang, an exit code, a garbled or cut answer) a Failure naming the file.
 
 #include "catalogue/jet/isolated_read.h"
+#include "catalogue/jet/child_process.h"
 #include "catalogue/jet/jet_reader.h"
+#include "catalogue/jet/output_file.h"
 #include "catalogue/jet/reader_stream.h"
 #include "common/failure.h"
 
@@ -19,6 +21,8 @@
 #include <variant>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -307,13 +311,13 @@ protected:
     fixtures::TempDir m_dir;
 };
 
-TEST_F(MisbehavingOutputFile, TornNoticesGiveTheRowsAndEachMisbehaviourIsAFailure)
+TEST_F(MisbehavingOutputFile, TornNoticesOrTheRestPipedGiveTheRowsAndEachMisbehaviourIsAFailure)
 {
     const std::string demo = fixtures::path("demo.mdb");
     Recording direct;
     readTable(demo, "TABLAS", direct);
     UsingReader reader(TOLVEX_MISBEHAVING_READER, {1000, 20000});
-    for (const char *mode : {"whole", "torn-notices"}) {
+    for (const char *mode : {"whole", "torn-notices", "disk-full"}) {
         SCOPED_TRACE(mode);
         SetEnvironmentVariableA("TOLVEX_MISBEHAVE", mode);
         Recording replayed;
@@ -335,6 +339,51 @@ TEST_F(MisbehavingOutputFile, TornNoticesGiveTheRowsAndEachMisbehaviourIsAFailur
         SCOPED_TRACE(c.mode);
         SetEnvironmentVariableA("TOLVEX_MISBEHAVE", c.mode);
         expectQuickFailureNamingTheFile(demo, c.says);
+    }
+}
+
+// The reader program's side: each block into the file, then where the file
+// ends; once the file takes no more, the rest through the pipe.
+TEST(OutputThroughFile, TellsWhereTheFileEndsAndPipesTheRestOnceTheFileTakesNoMore)
+{
+    fixtures::TempDir dir;
+    const std::string path = dir.filePath("answer.bin");
+    // Reads what the pipe holds: `size` bytes.
+    const auto piped = [](int fd, std::size_t size) {
+        std::string bytes(size, '\0');
+        EXPECT_EQ(_read(fd, bytes.data(), unsigned(size)), int(size));
+        return bytes;
+    };
+    const auto notice = [](std::uint64_t value) {
+        std::string bytes;
+        for (int i = 0; i < 8; ++i)
+            bytes += char((value >> (8 * i)) & 0xff);
+        return bytes;
+    };
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "a file that takes the blocks" : "a file that takes nothing");
+        ASSERT_TRUE(fixtures::writeFile(path, ""));
+        const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | (writable ? GENERIC_WRITE : 0), 0, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        int fds[2];
+        ASSERT_EQ(_pipe(fds, 1 << 16, _O_BINARY), 0);
+        stream::Writer::Output output = outputThroughFile(file, fds[1]);
+        EXPECT_TRUE(output("hello", 5));
+        EXPECT_TRUE(output("xy", 2));
+        if (writable) {
+            EXPECT_EQ(piped(fds[0], 16), notice(5) + notice(7));
+            char held[16] = {};
+            DWORD n = 0;
+            OVERLAPPED start{};
+            EXPECT_TRUE(ReadFile(file, held, sizeof held, &n, &start));
+            EXPECT_EQ(std::string(held, n), "helloxy");
+        } else {
+            EXPECT_EQ(piped(fds[0], 15), notice(ChildProcess::PipeFromHere) + "helloxy");
+        }
+        CloseHandle(file);
+        _close(fds[0]);
+        _close(fds[1]);
     }
 }
 

@@ -4,6 +4,8 @@
 // the answer in the file $TOLVEX_REPLAY the way $TOLVEX_MISBEHAVE says.
 //   whole          the answer in two pieces, each told
 //   torn-notices   the same, each end offset written in two parts, apart
+//   disk-full      half the answer told, then the rest through the standard
+//                  output, after the notice that says so, in one write
 //   crash          5,000 bytes told, then ended as by an access violation
 //   overstates     5,000 bytes written, 10,000 told, a normal exit
 //   hang           5,000 bytes told, then 30 seconds of silence
@@ -70,6 +72,14 @@ int main(int argc, char **argv)
         return writeOut(answer.data(), DWORD(answer.size())) ? 0 : 1;
     if (g_file == INVALID_HANDLE_VALUE)
         return 2;
+    if (m == "disk-full") {
+        const std::size_t half = answer.size() / 2;
+        intoFile(answer.data(), half);
+        tell(g_end);
+        std::string rest(8, char(0xff));
+        rest.append(answer, half);
+        return writeOut(rest.data(), DWORD(rest.size())) ? 0 : 1;
+    }
     if (m == "whole" || m == "torn-notices") {
         const std::size_t half = answer.size() / 2;
         intoFile(answer.data(), half);

@@ -233,6 +233,14 @@ ChildProcess::Read ChildProcess::read(char *buffer, std::size_t size, int timeou
             got = n;
             return Read::Data;
         }
+        if (m_piped) {
+            if (m_pipedAhead.empty())
+                return readPipe(buffer, size, timeoutMs, got);
+            got = std::min(size, m_pipedAhead.size());
+            std::memcpy(buffer, m_pipedAhead.data(), got);
+            m_pipedAhead.erase(0, got);
+            return Read::Data;
+        }
         char notices[512];
         std::size_t noticed = 0;
         const Read outcome = readPipe(notices, sizeof notices, timeoutMs, noticed);
@@ -251,8 +259,13 @@ void ChildProcess::takeNotices(const char *bytes, std::size_t size)
         std::uint64_t end = 0;
         for (std::size_t k = 0; k < sizeof m_notice; ++k)
             end |= std::uint64_t(m_notice[k]) << (8 * k);
-        m_announced = std::max(m_announced, end);
         m_noticeBytes = 0;
+        if (end == PipeFromHere) {
+            m_piped = true;
+            m_pipedAhead.assign(bytes + i + 1, size - i - 1);
+            return;
+        }
+        m_announced = std::max(m_announced, end);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "catalogue/jet/child_process.h"
 #include "catalogue/jet/jet_reader.h"
+#include "catalogue/jet/output_file.h"
 #include "catalogue/jet/read_failures.h"
 #include "catalogue/jet/reader_stream.h"
 #include "common/failure.h"
@@ -96,29 +97,6 @@ HANDLE outputFile(std::vector<std::string> &arguments)
         return INVALID_HANDLE_VALUE;
     return file;
 }
-
-// Writes each block at the file's end so far, then tells `notices` where
-// the file ends now.
-tolvex::jet::stream::Writer::Output intoFile(HANDLE file, int notices)
-{
-    return [file, notices, end = std::uint64_t(0)](const char *bytes, std::size_t size) mutable {
-        while (size > 0) {
-            OVERLAPPED at{};
-            at.Offset = DWORD(end);
-            at.OffsetHigh = DWORD(end >> 32);
-            DWORD written = 0;
-            if (!WriteFile(file, bytes, DWORD(std::min<std::size_t>(size, 1u << 30)), &written, &at) || written == 0)
-                return false;
-            end += written;
-            bytes += written;
-            size -= written;
-        }
-        char notice[8];
-        for (int i = 0; i < 8; ++i)
-            notice[i] = char((end >> (8 * i)) & 0xff);
-        return _write(notices, notice, sizeof notice) == int(sizeof notice);
-    };
-}
 #endif
 
 }   // namespace
@@ -146,8 +124,9 @@ int main(int argc, char **argv)
     if (out < 0)
         return 3;
 #ifdef _WIN32
-    tolvex::jet::stream::Writer writer = file != nullptr ? tolvex::jet::stream::Writer(intoFile(file, out))
-                                                         : tolvex::jet::stream::Writer(out);
+    tolvex::jet::stream::Writer writer = file != nullptr
+                                             ? tolvex::jet::stream::Writer(tolvex::jet::outputThroughFile(file, out))
+                                             : tolvex::jet::stream::Writer(out);
 #else
     tolvex::jet::stream::Writer writer(out);
 #endif
