@@ -5,6 +5,7 @@
 #include "catalogue/provider/connection_string.h"
 #include "common/failure.h"
 #include "common/hash.h"
+#include "common/repeat_trial.h"
 
 namespace catalogue {
 
@@ -16,23 +17,21 @@ class TextCache
 public:
     QString text(std::string_view bytes)
     {
-        if (m_off || bytes.size() > MaxBytes)
+        if (m_trial.off() || bytes.size() > MaxBytes)
             return convert(bytes);
         if (!m_slots)   // made on first use: most columns are never read as QStrings
             m_slots = std::make_unique<Slot[]>(SlotCount);
         Slot &slot = m_slots[tolvex::hashTextEnds(bytes) & (SlotCount - 1)];
-        ++m_lookups;
+        m_trial.lookedUp();
         if (slot.key.size() == bytes.size() && !slot.text.isNull() && slot.key == bytes) {
-            ++m_hits;
+            m_trial.found();
             return slot.text;
         }
         QString text = convert(bytes);
         slot.key.assign(bytes);
         slot.text = text;
-        if (m_lookups >= TrialLookups && m_hits < m_lookups / 4) {
-            m_off = true;
+        if (m_trial.givenUp())
             m_slots.reset();
-        }
         return text;
     }
 
@@ -49,7 +48,6 @@ public:
 private:
     static constexpr std::size_t MaxBytes = 64;
     static constexpr std::size_t SlotCount = 1024;
-    static constexpr unsigned TrialLookups = 4096;
 
     struct Slot
     {
@@ -61,9 +59,7 @@ private:
 
     std::unique_ptr<Slot[]> m_slots;
     std::array<QString, 256> m_numbers;
-    unsigned m_lookups = 0;
-    unsigned m_hits = 0;
-    bool m_off = false;
+    RepeatTrial m_trial;
 };
 
 QString connectionString(const QString &path)

@@ -20,8 +20,10 @@
 // repeat a few texts, so a cell is a number into a table of the texts it
 // holds: a text that the caller shares (the same QString set again and
 // again, which its caller keeps too), or that a column's cells set from
-// UTF-8 repeat, is kept once, however many cells show it. A text nobody shares (a description, one per row) is kept one
-// byte a character when it is Latin-1, as nearly every catalogue text is: about half what the same QString would take.
+// UTF-8 repeat, is kept once, however many cells show it. A text nobody
+// shares (a description, one per row) is kept one byte a character when it
+// is Latin-1, as nearly every catalogue text is: about half what the same
+// QString would take.
 class TextGrid
 {
 public:

@@ -32,28 +32,25 @@ TextGrid::Index TextGrid::takeUtf8(std::size_t col, std::string_view text)
         memo = std::make_unique<Utf8Memo>();
         memo->generation = m_generation;
     }
-    if (memo->off)
+    if (memo->trial.off())
         return addUtf8(text);
     if (memo->generation != m_generation)
         memo->forget(m_generation);
 
-    ++memo->lookups;
+    memo->trial.lookedUp();
     const std::size_t mask = memo->table.size() - 1;
     std::size_t i = tolvex::hashTextEnds(text) & mask;
     for (; memo->table[i].index != 0; i = (i + 1) & mask) {
         const Utf8Memo::Slot &slot = memo->table[i];
         if (slot.size == text.size() && std::memcmp(memo->bytes.data() + slot.at, text.data(), text.size()) == 0) {
-            ++memo->hits;
+            memo->trial.found();
             ++m_uses[slot.index];
             return slot.index;
         }
     }
-    if (!memo->judged && memo->lookups >= Utf8Memo::TrialLookups) {
-        memo->judged = true;
-        memo->off = memo->hits < memo->lookups / 4;
-    }
-    if (memo->off || memo->count >= Utf8Memo::MostTexts) {
-        if (memo->off) {
+    const bool givenUp = memo->trial.givenUp();
+    if (givenUp || memo->count >= Utf8Memo::MostTexts) {
+        if (givenUp) {
             memo->table = {};
             memo->bytes = {};
         }

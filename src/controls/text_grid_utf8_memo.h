@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/hash.h"
+#include "common/repeat_trial.h"
 #include "controls/text_grid.h"
 
 // The texts of one column set lately from UTF-8, by their bytes: an
@@ -18,7 +19,6 @@ struct TextGrid::Utf8Memo
 {
     static constexpr std::size_t MaxBytes = 64;
     static constexpr std::size_t MostTexts = std::size_t(1) << 16;
-    static constexpr unsigned TrialLookups = 4096;
 
     struct Slot
     {
@@ -31,10 +31,7 @@ struct TextGrid::Utf8Memo
     std::string bytes;
     std::size_t count = 0;
     std::uint64_t generation = 0;
-    unsigned lookups = 0;
-    unsigned hits = 0;
-    bool judged = false;   // the trial is over
-    bool off = false;
+    RepeatTrial trial;
 
     std::string_view key(const Slot &slot) const { return std::string_view(bytes).substr(slot.at, slot.size); }
 

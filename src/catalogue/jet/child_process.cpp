@@ -6,6 +6,7 @@
 #include <system_error>
 
 #ifdef _WIN32
+#include "catalogue/jet/little_endian.h"
 #include "common/wide_text.h"
 
 #include <atomic>
@@ -256,9 +257,7 @@ void ChildProcess::takeNotices(const char *bytes, std::size_t size)
         m_notice[m_noticeBytes++] = static_cast<unsigned char>(bytes[i]);
         if (m_noticeBytes < sizeof m_notice)
             continue;
-        std::uint64_t end = 0;
-        for (std::size_t k = 0; k < sizeof m_notice; ++k)
-            end |= std::uint64_t(m_notice[k]) << (8 * k);
+        const std::uint64_t end = le64(m_notice);
         m_noticeBytes = 0;
         if (end == PipeFromHere) {
             m_piped = true;

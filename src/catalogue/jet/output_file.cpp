@@ -2,34 +2,21 @@
 
 #ifdef _WIN32
 #include "catalogue/jet/child_process.h"
+#include "catalogue/jet/little_endian.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <io.h>
 #include <windows.h>
 
 namespace tolvex::jet {
 
 namespace {
 
-bool writeAll(int fd, const char *bytes, std::size_t size)
-{
-    while (size > 0) {
-        const int n = _write(fd, bytes, unsigned(std::min<std::size_t>(size, 1u << 30)));
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
 bool tell(int notices, std::uint64_t value)
 {
-    char notice[8];
-    for (int i = 0; i < 8; ++i)
-        notice[i] = char((value >> (8 * i)) & 0xff);
-    return writeAll(notices, notice, sizeof notice);
+    unsigned char notice[8];
+    putLittleEndian<8>(notice, value);
+    return stream::writeAll(notices, reinterpret_cast<const char *>(notice), sizeof notice);
 }
 
 }   // namespace
@@ -38,7 +25,7 @@ stream::Writer::Output outputThroughFile(void *file, int notices)
 {
     return [file, notices, end = std::uint64_t(0), piped = false](const char *bytes, std::size_t size) mutable {
         if (piped)
-            return writeAll(notices, bytes, size);
+            return stream::writeAll(notices, bytes, size);
         std::uint64_t at = end;
         for (std::size_t done = 0; done < size;) {
             OVERLAPPED where{};
@@ -48,7 +35,7 @@ stream::Writer::Output outputThroughFile(void *file, int notices)
             const DWORD piece = DWORD(std::min<std::size_t>(size - done, 1u << 30));
             if (!WriteFile(file, bytes + done, piece, &written, &where) || written == 0) {
                 piped = true;   // the block goes whole through the pipe
-                return tell(notices, ChildProcess::PipeFromHere) && writeAll(notices, bytes, size);
+                return tell(notices, ChildProcess::PipeFromHere) && stream::writeAll(notices, bytes, size);
             }
             at += written;
             done += written;

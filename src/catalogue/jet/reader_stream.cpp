@@ -95,9 +95,6 @@ std::size_t RecentTexts::placeOf(std::string_view text)
     return std::size_t(hashTextEnds(text) & (Places - 1));
 }
 
-namespace {
-
-// Writes all of a block to a descriptor; false when it cannot.
 bool writeAll(int fd, const char *p, std::size_t left)
 {
     while (left > 0) {
@@ -115,8 +112,6 @@ bool writeAll(int fd, const char *p, std::size_t left)
     }
     return true;
 }
-
-}   // namespace
 
 Writer::Writer(int fd) : Writer([fd](const char *bytes, std::size_t size) { return writeAll(fd, bytes, size); }) {}
 

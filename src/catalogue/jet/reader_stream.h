@@ -50,6 +50,9 @@ struct Garbled : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+// Writes all of a block to a descriptor; false when it cannot.
+bool writeAll(int fd, const char *bytes, std::size_t size);
+
 // Writes frames in large blocks: to a file descriptor, or to an output of
 // the caller's, which says false when the bytes cannot go.
 class Writer final : public RowSink

@@ -3,6 +3,7 @@
 #include "catalogue/provider/jet_collation.h"
 #include "common/failure.h"
 #include "common/hash.h"
+#include "common/repeat_trial.h"
 #include "common/huge_pages.h"
 
 #include <algorithm>
@@ -135,14 +136,10 @@ struct TableStore::KeptTexts
 {
     static constexpr std::size_t MaxBytes = 64;
     static constexpr std::size_t MostTexts = std::size_t(1) << 16;
-    static constexpr unsigned TrialLookups = 4096;
 
     std::vector<std::uint64_t> slots = std::vector<std::uint64_t>(1024);   // cells in the arena; 0 is empty
     std::size_t count = 0;
-    unsigned lookups = 0;
-    unsigned hits = 0;
-    bool judged = false;   // the trial is over
-    bool off = false;
+    RepeatTrial trial;
 };
 
 TableStore::~TableStore() = default;
@@ -160,10 +157,10 @@ std::uint64_t TableStore::appendText(std::size_t column, std::string_view text)
         m_kept.resize(column + 1);
     std::unique_ptr<KeptTexts> &kept = m_kept[column];
     std::uint64_t *slot = nullptr;
-    if (text.size() <= KeptTexts::MaxBytes && !text.empty() && (kept == nullptr || !kept->off)) {
+    if (text.size() <= KeptTexts::MaxBytes && !text.empty() && (kept == nullptr || !kept->trial.off())) {
         if (kept == nullptr)
             kept = std::make_unique<KeptTexts>();
-        ++kept->lookups;
+        kept->trial.lookedUp();
         const std::size_t mask = kept->slots.size() - 1;
         for (std::size_t i = hashTextEnds(text) & mask;; i = (i + 1) & mask) {
             const std::uint64_t seen = kept->slots[i];
@@ -173,15 +170,11 @@ std::uint64_t TableStore::appendText(std::size_t column, std::string_view text)
             }
             if ((seen & 0xFFFFFFFFu) == text.size()
                 && std::memcmp(m_text.data() + (seen >> 32), text.data(), text.size()) == 0) {
-                ++kept->hits;
+                kept->trial.found();
                 return seen;
             }
         }
-        if (!kept->judged && kept->lookups >= KeptTexts::TrialLookups) {
-            kept->judged = true;
-            kept->off = kept->hits < kept->lookups / 4;
-        }
-        if (kept->off) {
+        if (kept->trial.givenUp()) {
             kept->slots = {};
             slot = nullptr;
         } else if (kept->count >= KeptTexts::MostTexts) {
