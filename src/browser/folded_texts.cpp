@@ -129,10 +129,16 @@ void FoldedTexts::append(QAnyStringView text)
     m_folding.clear();
     text.visit([this](auto view) {
         using View = decltype(view);
-        if constexpr (std::is_same_v<View, QLatin1StringView> || std::is_same_v<View, QStringView>)
+        if constexpr (std::is_same_v<View, QLatin1StringView> || std::is_same_v<View, QStringView>) {
             appendSearchFold(view, m_folding);
-        else
-            appendSearchFold(QStringView(view.toString()), m_folding);
+        } else {
+            // UTF-8 (a text the grid did not copy): decoded into scratch
+            // room, as QString::fromUtf8 would, without a string per text.
+            m_decoded.resize(std::size_t(view.size()));   // never more units than bytes
+            auto *start = reinterpret_cast<QChar *>(m_decoded.data());
+            const QChar *end = m_fromUtf8.appendToBuffer(start, QByteArrayView(view.data(), view.size()));
+            appendSearchFold(QStringView(start, end), m_folding);
+        }
     });
     const auto number = std::uint32_t(m_narrowStarts.size());
     const std::size_t start = m_narrow.size();

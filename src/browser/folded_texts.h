@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAnyStringView>
+#include <QStringDecoder>
 #include <QStringView>
 #include <cstdint>
 #include <vector>
@@ -20,7 +21,7 @@ public:
     // Room for `texts` more texts of `characters` in all, so that a big
     // index is made without growing (and copying) its buffers.
     void reserve(std::size_t texts, std::size_t characters);
-    void append(QAnyStringView text);   // Latin-1 or UTF-16
+    void append(QAnyStringView text);   // Latin-1, UTF-16 or UTF-8
     // Sets hit[i] for each text i that holds `needle` (folded, not empty);
     // `hit` has size() places.
     void mark(QStringView needle, std::vector<std::uint8_t> &hit) const;
@@ -35,4 +36,6 @@ private:
     std::vector<std::uint32_t> m_wideStarts;
     std::vector<std::uint32_t> m_wideTexts;
     std::vector<char16_t> m_folding;   // scratch
+    std::vector<char16_t> m_decoded;   // scratch: a UTF-8 text, decoded
+    QStringDecoder m_fromUtf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 };

@@ -30,11 +30,12 @@ bool ForBds::CargaEstructuras()
     const CatalogueRow row(rs);
 
     // Writes one cell from a column's text (straight from its bytes when
-    // it holds text: no QString is made for a cell).
+    // it holds text: no QString is made for a cell, and a text no other
+    // cell repeats may stay where the recordset has it).
     const auto textCell = [&](int col, Column c) {
         s.step([&] {
             if (const auto bytes = row.textBytes(c))
-                MhDat.setTextMatrixUtf8(int(Fila), col, *bytes);
+                MhDat.setTextMatrixUtf8(int(Fila), col, *bytes, row.textOwner());
             else
                 MhDat.setTextMatrix(int(Fila), col, row.text(c));
         });

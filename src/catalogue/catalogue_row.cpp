@@ -77,6 +77,7 @@ void CatalogueRow::bind(const tolvex::provider::Recordset &rs) const
     for (int c = 0; c < ColumnCount; ++c)
         index[c] = rs.fieldIndex(ColumnNames[c]);   // fails while rs is closed
     m_index = index;
+    m_textOwner = rs.textOwner();
     m_bound = m_rs.made();
 }
 

@@ -48,6 +48,9 @@ public:
     // The bytes of a column that holds text (UTF-8, valid until the row
     // changes); nothing when it holds anything else.
     std::optional<std::string_view> textBytes(Column c) const;
+    // Keeps those bytes valid, while it is held, after the recordset is
+    // gone; empty when they cannot outlive it. Read after textBytes.
+    const std::shared_ptr<const void> &textOwner() const { return m_textOwner; }
     bool isNull(Column c) const { return value(c).isNull(); }
     // A flag: set when not 0; Null is not set.
     bool isSet(Column c) const { return value(c).isSet(); }
@@ -59,7 +62,8 @@ private:
     const RecordsetVar &m_rs;
     mutable unsigned long m_bound = 0;   // the recordset m_index is for, by RecordsetVar::made()
     mutable std::array<int, ColumnCount> m_index{};
-    std::unique_ptr<TextCache[]> m_texts;   // one per column
+    mutable std::shared_ptr<const void> m_textOwner;   // of the recordset m_index is for
+    std::unique_ptr<TextCache[]> m_texts;              // one per column
 };
 
 }   // namespace catalogue

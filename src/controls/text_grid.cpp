@@ -47,6 +47,7 @@ void TextGrid::resetTexts()
     m_free.clear();
     m_recent.fill({});
     m_utf8.clear();
+    m_owners.clear();
     ++m_generation;
 }
 
@@ -190,6 +191,8 @@ void TextGrid::freeEntry(Index index)
     const std::uint64_t where = m_where[index];
     if ((where & NarrowTag) != 0) {
         dropNarrow(index);
+    } else if ((where & BorrowTag) != 0) {
+        m_where[index] = 0;   // its owner is held until Clear
     } else {
         slot(where) = QString();
         m_freeSlots.push_back(where);

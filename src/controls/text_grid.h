@@ -23,7 +23,8 @@
 // UTF-8 repeat, is kept once, however many cells show it. A text nobody
 // shares (a description, one per row) is kept one byte a character when it
 // is Latin-1, as nearly every catalogue text is: about half what the same
-// QString would take.
+// QString would take; or, when the caller has it in memory that stays, it is
+// not copied at all (setTextMatrixUtf8 with an owner).
 class TextGrid
 {
 public:
@@ -91,6 +92,12 @@ public:
     // once; a text nobody repeats goes in one byte a character straight
     // from the bytes when it is Latin-1.
     void setTextMatrixUtf8(int row, int col, std::string_view text);
+    // Keeps texts valid and unchanged for as long as it is held.
+    using TextOwner = std::shared_ptr<const void>;
+    // The same, for bytes `owner` keeps: a text nobody repeats stays where
+    // it is instead of being copied, and the grid holds `owner` until
+    // Clear(). An empty owner gives the above.
+    void setTextMatrixUtf8(int row, int col, std::string_view text, const TextOwner &owner);
 
     // The table of texts, for work done once per distinct text instead of
     // once per cell (a search). Entries run from 0 to entryCount() - 1; an
@@ -107,14 +114,22 @@ public:
     QString entryText(Index index) const
     {
         const std::uint64_t where = m_where[index];
-        return (where & NarrowTag) != 0 ? QString::fromLatin1(narrowText(where)) : slot(where);
+        if ((where & NarrowTag) != 0)
+            return QString::fromLatin1(narrowText(where));
+        if ((where & BorrowTag) != 0)
+            return QString::fromUtf8(borrowedText(where));
+        return slot(where);
     }
-    // The entry's characters without a copy, Latin-1 or UTF-16; valid until
-    // the grid changes.
+    // The entry's characters without a copy, Latin-1, UTF-16 or (a text the
+    // grid did not copy) UTF-8; valid until the grid changes.
     QAnyStringView entryView(Index index) const
     {
         const std::uint64_t where = m_where[index];
-        return (where & NarrowTag) != 0 ? QAnyStringView(narrowText(where)) : QAnyStringView(slot(where));
+        if ((where & NarrowTag) != 0)
+            return narrowText(where);
+        if ((where & BorrowTag) != 0)
+            return borrowedText(where);
+        return slot(where);
     }
     // Each cell of column `col` as its entry, row by row (Rows() of them).
     const Column &columnEntries(int col) const
@@ -129,11 +144,13 @@ public:
 
 private:
     // Each entry says where its text is (m_where): a slot holding a QString,
-    // or, tagged, a place among the one-byte texts. Slot 0 holds the null
-    // text, for the empty cell and for entries no cell uses. Slots live in
-    // blocks that never move, so references to them stay valid as more are
-    // added.
+    // or, tagged, a place among the one-byte texts or the address and size
+    // of UTF-8 bytes an owner keeps. Slot 0 holds the null text, for the
+    // empty cell and for entries no cell uses. Slots live in blocks that
+    // never move, so references to them stay valid as more are added.
     static constexpr std::uint64_t NarrowTag = std::uint64_t(1) << 63;
+    static constexpr std::uint64_t BorrowTag = std::uint64_t(1) << 62;
+    static bool isSlot(std::uint64_t where) { return (where & (NarrowTag | BorrowTag)) == 0; }
     static constexpr unsigned BlockBits = 10;
     static constexpr std::uint64_t BlockSize = std::uint64_t(1) << BlockBits;
 
@@ -153,7 +170,7 @@ private:
         // as the entry still holds them (it keeps them alive and unchanged).
         const std::size_t place = recentSlot(text.constData());
         Recent &recent = m_recent[place];
-        if (recent.index != 0 && recent.data == text.constData() && (m_where[recent.index] & NarrowTag) == 0) {
+        if (recent.index != 0 && recent.data == text.constData() && isSlot(m_where[recent.index])) {
             const QString &held = slot(m_where[recent.index]);
             if (!held.isNull() && held.constData() == text.constData() && held.size() == text.size()) {
                 ++m_uses[recent.index];
@@ -181,8 +198,26 @@ private:
 
     // An entry holding UTF-8 `text`, used by one more cell; see
     // setTextMatrixUtf8.
-    Index takeUtf8(std::size_t col, std::string_view text);
-    Index addUtf8(std::string_view text);
+    Index takeUtf8(std::size_t col, std::string_view text, const TextOwner *owner);
+    Index addUtf8(std::string_view text, const TextOwner *owner);
+    // A text kept where `owner` has it: its address below 2^47 (as every
+    // user-space address of today's 64-bit systems) and its size fit the
+    // entry's place beside the tag.
+    static constexpr unsigned BorrowLengthBits = 15;
+    static constexpr std::uint64_t BorrowLengthMask = (std::uint64_t(1) << BorrowLengthBits) - 1;
+    static constexpr std::uint64_t BorrowAddressLimit = std::uint64_t(1) << 47;
+    bool borrows(std::string_view text, const TextOwner *owner) const
+    {
+        return owner && *owner && text.size() <= BorrowLengthMask
+               && std::uint64_t(reinterpret_cast<std::uintptr_t>(text.data())) < BorrowAddressLimit;
+    }
+    Index borrow(std::string_view text, const TextOwner &owner);
+    static QUtf8StringView borrowedText(std::uint64_t where)
+    {
+        const auto address = std::uintptr_t((where & ~BorrowTag) >> BorrowLengthBits);
+        return {reinterpret_cast<const char *>(address), qsizetype(where & BorrowLengthMask)};
+    }
+    std::vector<TextOwner> m_owners;   // of the texts borrowed, until Clear
     struct Utf8Memo;
     std::vector<std::unique_ptr<Utf8Memo>> m_utf8;   // by column, made on first use
 

@@ -2,6 +2,7 @@
 
 #include "controls/text_grid.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/hash.h"
@@ -11,20 +12,25 @@ TextGrid::~TextGrid() = default;
 
 void TextGrid::setTextMatrixUtf8(int row, int col, std::string_view text)
 {
+    setTextMatrixUtf8(row, col, text, TextOwner());
+}
+
+void TextGrid::setTextMatrixUtf8(int row, int col, std::string_view text, const TextOwner &owner)
+{
     if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
         throwOutOfRange();
     Index &cell = m_columns[std::size_t(col)][std::size_t(row)];
-    const Index index = takeUtf8(std::size_t(col), text);
+    const Index index = takeUtf8(std::size_t(col), text, &owner);
     release(cell);
     cell = index;
 }
 
-TextGrid::Index TextGrid::takeUtf8(std::size_t col, std::string_view text)
+TextGrid::Index TextGrid::takeUtf8(std::size_t col, std::string_view text, const TextOwner *owner)
 {
     if (text.empty())   // one entry for every empty text, as setTextMatrix has it
         return take(QString::fromUtf8(text.data(), 0));
     if (text.size() > Utf8Memo::MaxBytes)
-        return addUtf8(text);
+        return addUtf8(text, owner);
     if (col >= m_utf8.size())
         m_utf8.resize(std::size_t(m_cols));
     std::unique_ptr<Utf8Memo> &memo = m_utf8[col];
@@ -33,7 +39,7 @@ TextGrid::Index TextGrid::takeUtf8(std::size_t col, std::string_view text)
         memo->generation = m_generation;
     }
     if (memo->trial.off())
-        return addUtf8(text);
+        return addUtf8(text, owner);
     if (memo->generation != m_generation)
         memo->forget(m_generation);
 
@@ -54,7 +60,7 @@ TextGrid::Index TextGrid::takeUtf8(std::size_t col, std::string_view text)
             memo->table = {};
             memo->bytes = {};
         }
-        return addUtf8(text);
+        return addUtf8(text, owner);
     }
     // A text that comes again is read again too (the list, the search): it
     // is kept as a QString, handed out without a conversion.
@@ -66,8 +72,23 @@ TextGrid::Index TextGrid::takeUtf8(std::size_t col, std::string_view text)
     return index;
 }
 
-TextGrid::Index TextGrid::addUtf8(std::string_view text)
+TextGrid::Index TextGrid::borrow(std::string_view text, const TextOwner &owner)
 {
+    // Loads borrow from one owner after another: only a new one is kept.
+    if (m_owners.empty() || m_owners.back() != owner) {
+        if (std::find(m_owners.begin(), m_owners.end(), owner) == m_owners.end())
+            m_owners.push_back(owner);
+    }
+    const Index index = newEntry();
+    m_where[index] = BorrowTag | (std::uint64_t(reinterpret_cast<std::uintptr_t>(text.data())) << BorrowLengthBits)
+                     | std::uint64_t(text.size());
+    return index;
+}
+
+TextGrid::Index TextGrid::addUtf8(std::string_view text, const TextOwner *owner)
+{
+    if (borrows(text, owner))
+        return borrow(text, *owner);
     // Latin-1 goes in one byte a character, decoded straight into place;
     // anything else (wider characters, bytes that are not UTF-8, the empty
     // text) goes as setTextMatrix would take it.

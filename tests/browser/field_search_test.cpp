@@ -3,6 +3,8 @@
 
 #include <QString>
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "browser/field_index.h"
@@ -107,6 +109,50 @@ TEST(FieldSearch, IndexFindsMatchesAnywhereInATextAndBeyondLatin1)
     EXPECT_EQ(index.find(u"€"_qs).rows, std::vector<int>({cache.Rows() - 3}));
     EXPECT_EQ(index.find(u"ωmega"_qs).rows, std::vector<int>({cache.Rows() - 2}));
     EXPECT_EQ(index.find(u"en €"_qs).rows, std::vector<int>({cache.Rows() - 3}));
+}
+
+// Descriptions the cache did not copy (UTF-8, held by their owner) are
+// found as the same texts set as QStrings are, whatever their bytes.
+TEST(FieldSearch, TextsLeftWithTheirOwnerAreFoundAsTheirQStrings)
+{
+    const std::string descriptions[] = {
+        "Categor\xC3\xAD"
+        "a parcial del art\xC3\xAD"
+        "culo",
+        "\xC3\x91"
+        "and\xC3\xBA y m\xC3\xA1s",
+        "\xCE\xA9MEGA \xC3\xB1ie, \xE6\x97\xA5\xE6\x9C\xAC",
+        "Precio en \xE2\x82\xAC por unidad",
+        "mal \xC3("
+        "corte \xC3",
+        "\xFF\xFE"
+        "categoria",
+    };
+    auto owner = std::make_shared<std::string>();
+    for (const std::string &d : descriptions)
+        owner->append(d);
+    TextGrid asBytes(1, 12);
+    TextGrid asStrings(1, 12);
+    std::size_t at = 0;
+    for (const std::string &d : descriptions) {
+        for (TextGrid *cache : {&asBytes, &asStrings}) {
+            const int row = cache->Rows();
+            cache->setRows(row + 1);
+            cache->setTextMatrix(row, 2, QStringLiteral("F%1").arg(row));
+        }
+        const int row = asBytes.Rows() - 1;
+        asBytes.setTextMatrixUtf8(row, 3, std::string_view(*owner).substr(at, d.size()), TextGrid::TextOwner(owner));
+        asStrings.setTextMatrix(row, 3, QString::fromUtf8(d.data(), qsizetype(d.size())));
+        at += d.size();
+    }
+    FieldIndex byBytes(asBytes);
+    FieldIndex byStrings(asStrings);
+    for (const char16_t *needle : {u"categoria", u"ÑANDU", u"ωmega", u"日本", u"€ por", u"\uFFFD", u"corte", u"mas"}) {
+        const QString text = QString::fromUtf16(needle);
+        const FieldIndex::Matches wanted = byStrings.find(text);
+        EXPECT_FALSE(wanted.rows.empty()) << text.toStdString();
+        EXPECT_EQ(byBytes.find(text).rows, wanted.rows) << text.toStdString();
+    }
 }
 
 // Folding ahead a slice at a time, between the cache's changes, leaves the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "common/failure.h"
@@ -275,6 +276,87 @@ TEST(TextGrid, CellsSetFromUtf8ReadBackAsTheirQStrings)
         g.setTextMatrix(r, 0, QString::fromStdString(other(r, 0)));
     setAll(text);
     expectAll(text);
+}
+
+// A load's texts may stay where the recordset has them: the grid then holds
+// their owner instead of a copy, until it is cleared. Whatever the bytes,
+// each cell reads back as the bytes set as a QString would; an entry that
+// held such a text and is taken by a shared QString, or the other way
+// round, holds the new text only.
+TEST(TextGrid, TextsLeftWithTheirOwnerReadBackAndKeepItAlive)
+{
+    const std::string forms[] = {
+        "Cotizaci\xC3\xB3n medio previsto de la mercanc\xC3\xAD"
+        "a en el almac\xC3\xA9n central",                              // Latin-1, longer than a looked-up text
+        "\xCE\xA9 de ohmios, \xE6\x97\xA5\xE6\x9C\xAC y m\xC3\xA1s",   // wider than Latin-1
+        "cortado \xC3",                                                // cut inside a character
+        "\xFF\xFE mal \xC3(",                                          // bytes UTF-8 never has
+        "",                                                            // empty
+        std::string(32767, 'x'),                                       // the longest left in place
+        std::string(32768, 'y'),                                       // copied: too long
+    };
+    constexpr int Rows = 6000;
+    // Column 0 gets a text of its own per row (a description, so the grid
+    // soon stops looking it up), then now and again a form; column 1 the
+    // forms only.
+    auto bytes = std::make_shared<std::string>();
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    for (int r = 0; r < Rows; ++r) {
+        for (int c = 0; c < 2; ++c) {
+            const std::string text = c == 1 || r % 500 == 0 ? forms[std::size_t(r) % std::size(forms)]
+                                                            : "Descripci\xC3\xB3n n\xC3\xBAmero " + std::to_string(r);
+            spans.emplace_back(bytes->size(), text.size());
+            bytes->append(text);
+        }
+    }
+    const std::shared_ptr<const std::string> kept = bytes;   // for the test's own reading
+    const auto textOf = [&](int r, int c) {
+        const auto [at, size] = spans[std::size_t(r * 2 + c)];
+        return std::string_view(*kept).substr(at, size);
+    };
+    const auto expectAll = [&](const TextGrid &g) {
+        for (int r = 0; r < Rows; ++r)
+            for (int c = 0; c < 2; ++c) {
+                const std::string_view text = textOf(r, c);
+                const QString want = QString::fromUtf8(text.data(), qsizetype(text.size()));
+                ASSERT_EQ(g.TextMatrix(r, c), want) << r << "," << c;
+                ASSERT_EQ(g.entryView(g.cellEntry(r, c)).toString(), want) << r << "," << c;
+            }
+    };
+
+    TextGrid g(Rows, 2);
+    const std::weak_ptr<std::string> watch = bytes;
+    for (int r = 0; r < Rows; ++r)
+        for (int c = 0; c < 2; ++c)
+            g.setTextMatrixUtf8(r, c, textOf(r, c), TextGrid::TextOwner(bytes));
+    bytes.reset();
+    EXPECT_EQ(watch.use_count(), 2) << "the grid holds the owner of the texts it did not copy, once";
+    expectAll(g);
+    // The descriptions were not copied.
+    const QAnyStringView description = g.entryView(g.cellEntry(Rows - 1, 0));
+    EXPECT_EQ(description.data(), static_cast<const void *>(textOf(Rows - 1, 0).data()));
+
+    // An entry freed by a description and taken by a shared QString, then the
+    // other way round; the shared text set again is found, not mistaken.
+    const QString shared = QStringLiteral("Texto");
+    const QString sharedCopy = shared;   // shared, as a load's repeated texts are
+    g.setTextMatrix(1, 0, shared);
+    g.setTextMatrix(1, 0, QStringLiteral("otro"));                        // frees the entry `shared` was found in
+    g.setTextMatrixUtf8(3, 0, textOf(3, 0), TextGrid::TextOwner(kept));   // takes it
+    g.setTextMatrix(5, 0, shared);
+    EXPECT_EQ(g.TextMatrix(5, 0), sharedCopy);
+    EXPECT_EQ(g.TextMatrix(3, 0), QString::fromUtf8(textOf(3, 0).data(), qsizetype(textOf(3, 0).size())));
+
+    // Without an owner the texts are copied, and read back the same.
+    TextGrid copied(Rows, 2);
+    for (int r = 0; r < Rows; ++r)
+        for (int c = 0; c < 2; ++c)
+            copied.setTextMatrixUtf8(r, c, textOf(r, c), TextGrid::TextOwner());
+    expectAll(copied);
+
+    // Cleared, the grid lets the owner go.
+    g.Clear();
+    EXPECT_EQ(watch.use_count(), 1) << "only `kept` is left";
 }
 
 }   // namespace

@@ -1,6 +1,7 @@
 #include "catalogue/jet/isolated_read.h"
 #include "catalogue/jet/native_file.h"
 #include "catalogue/catalogue_schema.h"
+#include "catalogue/provider/catalogue_data.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/connection_string.h"
 #include "catalogue/provider/recordset.h"
@@ -498,6 +499,41 @@ TEST(RecordsetNavigation, ValuesOutliveTheConnection)
     }
     EXPECT_EQ(rs.recordCount(), 260);
     EXPECT_EQ(rs.field("TAB_BAS").toText(), "COMPRAS");
+}
+
+// The structure query's texts stay in the table's memory; whoever holds the
+// recordset's text owner may keep them after the recordset, the connection
+// and the provider's kept rows are all gone. The grouped query's texts are
+// its own: it has no owner to give.
+TEST(RecordsetNavigation, TextsOutliveEverythingWhileTheirOwnerIsHeld)
+{
+    std::vector<std::string_view> views;
+    std::vector<std::string> copies;
+    std::shared_ptr<const void> owner;
+    {
+        Connection connection;
+        connection.open(connectionString(fixtures::path("demo.mdb")));
+        Recordset grouped;
+        grouped.open(groupQuery, connection);
+        EXPECT_EQ(grouped.textOwner(), nullptr);
+        Recordset rs;
+        rs.open(fieldQuery, connection);
+        owner = rs.textOwner();
+        ASSERT_NE(owner, nullptr);
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            for (const char *column : {"TAB_BAS", "TAB_DES", "TAB_FOR"}) {
+                const Value value = rs.field(column);
+                if (value.kind() != Value::Kind::Text)
+                    continue;
+                views.push_back(value.textValue());
+                copies.emplace_back(value.textValue());
+            }
+        }
+    }
+    forgetDecodedFiles();
+    ASSERT_GT(views.size(), 260u);
+    for (std::size_t i = 0; i < views.size(); ++i)
+        ASSERT_EQ(views[i], copies[i]) << i;
 }
 
 // A result whose row count is known ahead is handed over after its first row

@@ -754,4 +754,13 @@ Value Recordset::field(int index) const
     return m_result->value(std::size_t(m_row), std::size_t(index));
 }
 
+std::shared_ptr<const void> Recordset::textOwner() const
+{
+    // A result that gives a table's own rows hands out views into the
+    // table's texts; any other, into memory of its own.
+    if (!m_result || !m_result->source)
+        return {};
+    return m_result->source->textOwner();
+}
+
 }   // namespace tolvex::provider

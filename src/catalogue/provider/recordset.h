@@ -74,6 +74,9 @@ public:
     Value field(std::string_view name) const;
     int fieldIndex(std::string_view name) const;   // -1 when absent
     Value field(int index) const;
+    // Keeps the texts field() hands out valid, for as long as it is held,
+    // after the recordset is closed; empty when they cannot outlive it.
+    std::shared_ptr<const void> textOwner() const;
 
 private:
     struct Result;

@@ -49,6 +49,9 @@ public:
     // All texts, one after another: text() views point into it, and it does
     // not move once the rows are in.
     std::string_view textArena() const { return m_text; }
+    // Keeps the texts alone (not the cells) for as long as it is held, so a
+    // reader may keep views into them after the store is gone.
+    std::shared_ptr<const void> textOwner() const { return m_textOwner; }
 
     // One key of an ordering; column -1 stands for the stored position.
     struct SortKey
@@ -81,7 +84,9 @@ private:
     std::size_t m_rows = 0;
     std::vector<std::uint64_t> m_cells;   // integer, double bits, or text offset << 32 | length
     std::vector<Kind> m_kinds;
-    std::string m_text;
+    // The texts live apart from the cells, in a block of their own: see textOwner.
+    std::shared_ptr<std::string> m_textOwner = std::make_shared<std::string>();
+    std::string &m_text = *m_textOwner;
     // A column's texts kept so far, so that one it repeats (a name, a type,
     // a format) is kept in the arena once; see appendText.
     std::vector<std::unique_ptr<KeptTexts>> m_kept;              // by column
