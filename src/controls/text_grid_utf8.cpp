@@ -44,6 +44,19 @@ TextGrid::Index TextGrid::takeUtf8(std::size_t col, std::string_view text, const
         memo->forget(m_generation);
 
     memo->trial.lookedUp();
+    // Bytes an owner keeps do not change while the grid holds it: a text at
+    // the address of one found lately is that text. (A table store keeps a
+    // text its column repeats once, so the repeats share their address.)
+    Utf8Memo::Seen *seen = nullptr;
+    if (owner && *owner) {
+        seen = &memo->seen[tolvex::fibonacciSlot(std::uint64_t(reinterpret_cast<std::uintptr_t>(text.data())),
+                                                 Utf8Memo::SeenBits)];
+        if (seen->data == text.data() && seen->size == text.size()) {
+            memo->trial.found();
+            ++m_uses[seen->index];
+            return seen->index;
+        }
+    }
     const std::size_t mask = memo->table.size() - 1;
     std::size_t i = tolvex::hashTextEnds(text) & mask;
     for (; memo->table[i].index != 0; i = (i + 1) & mask) {
@@ -51,6 +64,8 @@ TextGrid::Index TextGrid::takeUtf8(std::size_t col, std::string_view text, const
         if (slot.size == text.size() && std::memcmp(memo->bytes.data() + slot.at, text.data(), text.size()) == 0) {
             memo->trial.found();
             ++m_uses[slot.index];
+            if (seen)
+                *seen = {text.data(), text.size(), slot.index};
             return slot.index;
         }
     }
@@ -66,6 +81,8 @@ TextGrid::Index TextGrid::takeUtf8(std::size_t col, std::string_view text, const
     // is kept as a QString, handed out without a conversion.
     const Index index = add(QString::fromUtf8(text.data(), qsizetype(text.size())));
     memo->table[i] = {std::uint32_t(memo->bytes.size()), std::uint32_t(text.size()), index};
+    if (seen)
+        *seen = {text.data(), text.size(), index};
     memo->bytes.append(text);
     if (++memo->count * 2 > memo->table.size())
         memo->grow();

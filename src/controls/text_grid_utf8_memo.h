@@ -2,6 +2,7 @@
 
 // Inside TextGrid only: its table of texts set from UTF-8.
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,16 @@ struct TextGrid::Utf8Memo
     };
 
     std::vector<Slot> table = std::vector<Slot>(1024);
+    // The entries of texts found lately by their address, for texts whose
+    // owner keeps them (see takeUtf8).
+    struct Seen
+    {
+        const char *data = nullptr;
+        std::size_t size = 0;
+        Index index = 0;
+    };
+    static constexpr int SeenBits = 8;
+    std::array<Seen, std::size_t(1) << SeenBits> seen{};
     std::string bytes;
     std::size_t count = 0;
     std::uint64_t generation = 0;
@@ -38,6 +49,7 @@ struct TextGrid::Utf8Memo
     void forget(std::uint64_t now)
     {
         table.assign(1024, Slot{});
+        seen.fill({});
         bytes.clear();
         count = 0;
         generation = now;

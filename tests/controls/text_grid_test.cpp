@@ -359,4 +359,49 @@ TEST(TextGrid, TextsLeftWithTheirOwnerReadBackAndKeepItAlive)
     EXPECT_EQ(watch.use_count(), 1) << "only `kept` is left";
 }
 
+// A load's repeated texts come from one place in their owner's memory (the
+// table store keeps a text its column repeats once): the grid finds them by
+// their address. A shorter text at the same address is another text, and
+// once entries were freed and taken by other texts an address found before
+// says nothing.
+TEST(TextGrid, RepeatedTextsAtOneAddressAreTheirOwnText)
+{
+    auto bytes = std::make_shared<std::string>("TABLA_0109COMPRAS\xC3\x91OMINA");
+    const std::string_view all(*bytes);
+    const std::string_view texts[] = {all.substr(0, 10), all.substr(0, 7), all.substr(0, 9), all.substr(10, 7),
+                                      all.substr(17)};
+    const TextGrid::TextOwner owner(bytes);
+    constexpr int Rows = 9000;
+    TextGrid g(Rows, 2);
+    const auto expectAll = [&](const auto &textOf) {
+        for (int r = 0; r < Rows; ++r)
+            for (int c = 0; c < 2; ++c) {
+                const std::string_view text = textOf(r, c);
+                ASSERT_EQ(g.TextMatrix(r, c), QString::fromUtf8(text.data(), qsizetype(text.size()))) << r << "," << c;
+            }
+    };
+    const auto first = [&](int r, int c) { return texts[std::size_t(r + c) % std::size(texts)]; };
+    for (int r = 0; r < Rows; ++r)
+        for (int c = 0; c < 2; ++c)
+            g.setTextMatrixUtf8(r, c, first(r, c), owner);
+    expectAll(first);
+    EXPECT_LT(g.entryCount(), TextGrid::Index(20)) << "each text is held once";
+
+    // Other texts over every cell free the first ones' entries and reuse
+    // them; then the first texts again, from the same addresses.
+    std::vector<std::string> others;
+    for (int r = 0; r < Rows; ++r)
+        others.push_back("otro " + std::to_string(r % 7));
+    const auto other = [&](int r, int) { return std::string_view(others[std::size_t(r)]); };
+    for (int r = 0; r < Rows; ++r)
+        for (int c = 0; c < 2; ++c)
+            g.setTextMatrixUtf8(r, c, other(r, c));
+    expectAll(other);
+    const auto shifted = [&](int r, int c) { return first(r + 1, c); };
+    for (int r = 0; r < Rows; ++r)
+        for (int c = 0; c < 2; ++c)
+            g.setTextMatrixUtf8(r, c, shifted(r, c), owner);
+    expectAll(shifted);
+}
+
 }   // namespace
