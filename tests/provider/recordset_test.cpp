@@ -536,6 +536,38 @@ TEST(RecordsetNavigation, TextsOutliveEverythingWhileTheirOwnerIsHeld)
         ASSERT_EQ(views[i], copies[i]) << i;
 }
 
+// The table's own rows are read without their values passing through
+// SQLite; statements that need their values (grouping, a condition), run
+// after one on the same thread, still get them.
+TEST(RecordsetNavigation, StatementsAfterATableRowsResultStillGetTheirValues)
+{
+    Connection connection;
+    connection.open(connectionString(fixtures::path("demo.mdb")));
+    const auto rowsOf = [&](const char *sql) {
+        Recordset rs;
+        rs.open(sql, connection);
+        std::vector<std::string> rows;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            rows.push_back(rs.field(0).toText() + "/" + rs.field(1).toText() + "/" + rs.field(2).toText());
+        return rows;
+    };
+    const char *const firstFields = "SELECT TAB_BAS, TAB_NOM, TAB_CAM FROM TABLAS WHERE TAB_ORD = 1";
+    const std::vector<std::string> groups = rowsOf(groupQuery);
+    const std::vector<std::string> firsts = rowsOf(firstFields);
+    ASSERT_GT(groups.size(), 1u);
+    ASSERT_GT(firsts.size(), 1u);
+    ASSERT_NE(firsts.front(), "//");
+    {
+        Recordset full;
+        full.open(fieldQuery, connection);
+        ASSERT_NE(full.textOwner(), nullptr) << "the table's own rows";
+        EXPECT_EQ(full.field("TAB_BAS").toText(), "COMPRAS");
+        EXPECT_EQ(rowsOf(groupQuery), groups) << "while the rows are read behind";
+    }
+    EXPECT_EQ(rowsOf(groupQuery), groups);
+    EXPECT_EQ(rowsOf(firstFields), firsts);
+}
+
 // A result whose row count is known ahead is handed over after its first row
 // and read on a thread of its own. Whatever the caller does meanwhile (use
 // the connection again, close it, or drop the result unread), the rows are

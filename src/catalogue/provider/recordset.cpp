@@ -430,6 +430,8 @@ bool Recordset::Result::readRows(Statement &statement, const std::string &sql,
                                  const std::shared_ptr<CatalogueData> &data)
 {
     const std::size_t count = source ? source->rowCount() : 0;
+    // The table's own rows: their values are read from the table.
+    const RowsOnly rowsOnly(source != nullptr);
     while (nextRow(statement.stmt, sql)) {
         appendRow(statement.stmt, sql);
         ++rows;
@@ -529,6 +531,7 @@ void Recordset::Result::readRest(const std::string &sql)
 {
     sqlite3_stmt *stmt = statement.stmt;
     std::size_t got = 1;
+    const RowsOnly rowsOnly(source != nullptr);   // only such a result is read behind
     try {
         while (nextRow(stmt, sql)) {
             appendRow(stmt, sql);

@@ -211,6 +211,7 @@ int eof(sqlite3_vtab_cursor *cur)
 }
 
 thread_local std::size_t lastRowRead = 0;
+thread_local bool rowsOnly = false;   // see RowsOnly
 
 int column(sqlite3_vtab_cursor *cur, sqlite3_context *context, int index)
 {
@@ -218,6 +219,10 @@ int column(sqlite3_vtab_cursor *cur, sqlite3_context *context, int index)
     const TableStore &store = *cursor->store;
     const std::size_t row = cursor->row();
     lastRowRead = row;
+    if (rowsOnly) {
+        sqlite3_result_null(context);
+        return SQLITE_OK;
+    }
     const std::size_t c = std::size_t(index);
     if (index < 0 || c >= store.columnCount()) {
         sqlite3_result_null(context);
@@ -280,6 +285,16 @@ const sqlite3_module tableModule = makeModule();
 std::size_t lastTableRowRead()
 {
     return lastRowRead;
+}
+
+RowsOnly::RowsOnly(bool wanted) : m_before(rowsOnly)
+{
+    rowsOnly = rowsOnly || wanted;
+}
+
+RowsOnly::~RowsOnly()
+{
+    rowsOnly = m_before;
 }
 
 std::string tableKey(std::string_view name)

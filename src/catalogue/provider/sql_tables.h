@@ -30,6 +30,22 @@ void registerTableModule(sqlite3 *db, TableRegistry *registry);
 // row a statement that scans one table has just given.
 std::size_t lastTableRowRead();
 
+// While one is alive on a thread (and wanted), the tables give SQLite no
+// values on that thread, only their rows (lastTableRowRead): for stepping a
+// statement that gives a table's own rows, whose values are then read from
+// the table, and whose program only passes the values on.
+class RowsOnly
+{
+public:
+    explicit RowsOnly(bool wanted);
+    ~RowsOnly();
+    RowsOnly(const RowsOnly &) = delete;
+    RowsOnly &operator=(const RowsOnly &) = delete;
+
+private:
+    bool m_before;
+};
+
 // Quotes an SQL identifier: "name", inner quotes doubled.
 std::string quoteIdentifier(std::string_view name);
 
