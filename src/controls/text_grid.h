@@ -198,17 +198,17 @@ private:
 
     // An entry holding UTF-8 `text`, used by one more cell; see
     // setTextMatrixUtf8.
-    Index takeUtf8(std::size_t col, std::string_view text, const TextOwner *owner);
-    Index addUtf8(std::string_view text, const TextOwner *owner);
+    Index takeUtf8(std::size_t col, std::string_view text, const TextOwner &owner);
+    Index addUtf8(std::string_view text, const TextOwner &owner);
     // A text kept where `owner` has it: its address below 2^47 (as every
     // user-space address of today's 64-bit systems) and its size fit the
     // entry's place beside the tag.
     static constexpr unsigned BorrowLengthBits = 15;
     static constexpr std::uint64_t BorrowLengthMask = (std::uint64_t(1) << BorrowLengthBits) - 1;
     static constexpr std::uint64_t BorrowAddressLimit = std::uint64_t(1) << 47;
-    bool borrows(std::string_view text, const TextOwner *owner) const
+    static bool borrows(std::string_view text, const TextOwner &owner)
     {
-        return owner && *owner && text.size() <= BorrowLengthMask
+        return owner && text.size() <= BorrowLengthMask
                && std::uint64_t(reinterpret_cast<std::uintptr_t>(text.data())) < BorrowAddressLimit;
     }
     Index borrow(std::string_view text, const TextOwner &owner);

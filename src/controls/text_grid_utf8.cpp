@@ -20,12 +20,12 @@ void TextGrid::setTextMatrixUtf8(int row, int col, std::string_view text, const 
     if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
         throwOutOfRange();
     Index &cell = m_columns[std::size_t(col)][std::size_t(row)];
-    const Index index = takeUtf8(std::size_t(col), text, &owner);
+    const Index index = takeUtf8(std::size_t(col), text, owner);
     release(cell);
     cell = index;
 }
 
-TextGrid::Index TextGrid::takeUtf8(std::size_t col, std::string_view text, const TextOwner *owner)
+TextGrid::Index TextGrid::takeUtf8(std::size_t col, std::string_view text, const TextOwner &owner)
 {
     if (text.empty())   // one entry for every empty text, as setTextMatrix has it
         return take(QString::fromUtf8(text.data(), 0));
@@ -48,7 +48,7 @@ TextGrid::Index TextGrid::takeUtf8(std::size_t col, std::string_view text, const
     // the address of one found lately is that text. (A table store keeps a
     // text its column repeats once, so the repeats share their address.)
     Utf8Memo::Seen *seen = nullptr;
-    if (owner && *owner) {
+    if (owner) {
         seen = &memo->seen[tolvex::fibonacciSlot(std::uint64_t(reinterpret_cast<std::uintptr_t>(text.data())),
                                                  Utf8Memo::SeenBits)];
         if (seen->data == text.data() && seen->size == text.size()) {
@@ -91,21 +91,19 @@ TextGrid::Index TextGrid::takeUtf8(std::size_t col, std::string_view text, const
 
 TextGrid::Index TextGrid::borrow(std::string_view text, const TextOwner &owner)
 {
-    // Loads borrow from one owner after another: only a new one is kept.
-    if (m_owners.empty() || m_owners.back() != owner) {
-        if (std::find(m_owners.begin(), m_owners.end(), owner) == m_owners.end())
-            m_owners.push_back(owner);
-    }
+    // A load borrows from one owner: each is held once.
+    if (std::find(m_owners.begin(), m_owners.end(), owner) == m_owners.end())
+        m_owners.push_back(owner);
     const Index index = newEntry();
     m_where[index] = BorrowTag | (std::uint64_t(reinterpret_cast<std::uintptr_t>(text.data())) << BorrowLengthBits)
                      | std::uint64_t(text.size());
     return index;
 }
 
-TextGrid::Index TextGrid::addUtf8(std::string_view text, const TextOwner *owner)
+TextGrid::Index TextGrid::addUtf8(std::string_view text, const TextOwner &owner)
 {
     if (borrows(text, owner))
-        return borrow(text, *owner);
+        return borrow(text, owner);
     // Latin-1 goes in one byte a character, decoded straight into place;
     // anything else (wider characters, bytes that are not UTF-8, the empty
     // text) goes as setTextMatrix would take it.
