@@ -346,7 +346,11 @@ def run_pages(desktop, helper, installer, folder, last_folder=None, screenshot=N
         pages.wait_for(lambda t: t.get(1019) == last_folder and "NO hay" in t.get(1006, ""),
                        "'NO hay' for %s" % last_folder)
     pages.call("next")   # Instalar
-    texts = pages.wait_for(lambda t: any(text.startswith("&Terminar") for text in t.values()), "the finish page")
+    # The button's caption changes before the page's own controls are shown;
+    # the page is whole once its text (set as it is shown) can be seen.
+    texts = pages.wait_for(lambda t: any(text.startswith("&Terminar") for text in t.values())
+                           and any("junto al catálogo" in text or "no hay ningún catálogo" in text
+                                   for text in t.values()), "the finish page")
     return pages, texts
 
 
