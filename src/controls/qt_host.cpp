@@ -177,20 +177,41 @@ void QtHost::showCaption(QWidget &window, const QString &head, const QString &ta
         flushCaption();
         return;
     }
+    // A caption held back is shown by a clock that ticks once a frame for as
+    // long as captions keep coming, and stops once its ticks have found none
+    // for a second. It is not stopped and started again each frame, nor at
+    // each pause of a load: on Windows a timer this short is a multimedia
+    // timer, whose thread the system may end with the last timer and start
+    // again with the next (under Wine, a new thread and a megabyte of fresh
+    // stack each time).
     if (!m_titleTimer) {
         m_titleTimer = std::make_unique<QTimer>();
-        m_titleTimer->setSingleShot(true);
         m_titleTimer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(m_titleTimer.get(), &QTimer::timeout, m_titleTimer.get(), [this] { flushCaption(); });
+        QObject::connect(m_titleTimer.get(), &QTimer::timeout, m_titleTimer.get(), [this] { captionTick(); });
     }
+    m_idleTicks = 0;
     if (!m_titleTimer->isActive())
-        m_titleTimer->start(int(FrameMs - since));
+        m_titleTimer->start(FrameMs);
+}
+
+void QtHost::captionTick()
+{
+    if (!m_titleHeld) {
+        if (++m_idleTicks >= 1000 / FrameMs)
+            m_titleTimer->stop();
+    } else if (nowMs() - m_titleShown >= FrameMs) {
+        flushCaption();
+    }
+    // else shown less than a frame ago: the next tick shows it.
+}
+
+bool QtHost::captionClockRunning() const
+{
+    return m_titleTimer && m_titleTimer->isActive();
 }
 
 void QtHost::flushCaption()
 {
-    if (m_titleTimer)
-        m_titleTimer->stop();
     if (!m_titleHeld)
         return;
     m_titleHeld = false;

@@ -16,7 +16,7 @@ class QWidget;
 // none wait, and a title change is a round trip to the window system, so
 // both are done at most once a frame: the events of the frame are served
 // together, and the title on screen jumps to the newest caption (a caption
-// held back is shown when the frame is over, so the screen always ends at
+// held back is shown at the next frame's tick, so the screen always ends at
 // the last one).
 class QtHost : public Host
 {
@@ -39,10 +39,13 @@ public:
     QSize screenTwips() const override;
     double twipsPerPixelX() const override;
     double twipsPerPixelY() const override;
+    // Whether the clock that shows held-back captions is ticking.
+    bool captionClockRunning() const;
 
 private:
     class Worker;
     void flushCaption();
+    void captionTick();
 
     QWidget *m_parent;
     // Milliseconds on a steady clock; 0: never.
@@ -51,8 +54,9 @@ private:
     QString m_title;                   // the caption held back: m_title followed by m_titleTail
     QString m_titleTail;
     bool m_titleHeld = false;
-    qint64 m_titleShown = 0;   // when a title last reached the screen
-    std::unique_ptr<QTimer> m_titleTimer;
-    bool m_working = false;   // inside serveEventsDuring
+    qint64 m_titleShown = 0;                // when a title last reached the screen
+    std::unique_ptr<QTimer> m_titleTimer;   // the clock of held-back captions
+    int m_idleTicks = 0;                    // its ticks since a caption was held
+    bool m_working = false;                 // inside serveEventsDuring
     std::unique_ptr<Worker> m_worker;
 };

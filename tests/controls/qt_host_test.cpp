@@ -18,6 +18,7 @@
 #include "common/failure.h"
 #include "controls/qt_host.h"
 #include "support/expected_texts.h"
+#include "support/thread_starts.h"
 
 namespace {
 
@@ -190,6 +191,32 @@ TEST(QtHost, CaptionsFasterThanAFrameEndAtTheLastOne)
     EXPECT_LE(changes.count, 2 + clock.elapsed() / QtHost::FrameMs);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return window.windowTitle() == QStringLiteral("Cargando estructuras...%1").arg(Captions); }, 2000));
+
+    // Captions a few milliseconds apart, with events served between them as
+    // a load serves them: the frame's clock ticks meanwhile, and still at
+    // most one title a frame reaches the screen, the last one within a
+    // couple of frames; the clock stops once captions have stopped for a while
+    // (no wake-ups while idle).
+    changes.count = 0;
+#ifdef _WIN32
+    const int threadsBefore = tolvex::test::threadsStarted();
+#endif
+    clock.restart();
+    int paced = 0;
+    while (clock.elapsed() < 300) {
+        host.showCaption(window, QStringLiteral("Cargando campos..."), QString::number(++paced));
+        QTest::qWait(3);
+    }
+#ifdef _WIN32
+    // A timer this short is a multimedia timer, whose thread may end with
+    // the last one: the clock is started once, not once a frame.
+    EXPECT_LE(tolvex::test::threadsStarted() - threadsBefore, 2);
+#endif
+    EXPECT_LE(changes.count, 2 + clock.elapsed() / QtHost::FrameMs);
+    EXPECT_GE(changes.count, 300 / QtHost::FrameMs / 4);   // the clock did show titles meanwhile
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window.windowTitle() == QStringLiteral("Cargando campos...%1").arg(paced); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !host.captionClockRunning(); }, 5000));
 
     // A caption for another window does not hold back the first one's; a
     // caption in one part after one in two shows nothing of the old tail.
