@@ -172,8 +172,7 @@ void QtHost::showCaption(QWidget &window, const QString &head, const QString &ta
     m_title = head;
     m_titleTail = tail;
     m_titleHeld = true;
-    const qint64 since = m_titleShown != 0 ? nowMs() - m_titleShown : FrameMs;
-    if (since >= FrameMs) {
+    if (titleFrameOver()) {
         flushCaption();
         return;
     }
@@ -199,10 +198,15 @@ void QtHost::captionTick()
     if (!m_titleHeld) {
         if (++m_idleTicks >= 1000 / FrameMs)
             m_titleTimer->stop();
-    } else if (nowMs() - m_titleShown >= FrameMs) {
+    } else if (titleFrameOver()) {
         flushCaption();
     }
     // else shown less than a frame ago: the next tick shows it.
+}
+
+bool QtHost::titleFrameOver() const
+{
+    return m_titleShown == 0 || nowMs() - m_titleShown >= FrameMs;
 }
 
 bool QtHost::captionClockRunning() const

@@ -46,6 +46,8 @@ private:
     class Worker;
     void flushCaption();
     void captionTick();
+    // Whether a frame has passed since a title last reached the screen.
+    bool titleFrameOver() const;
 
     QWidget *m_parent;
     // Milliseconds on a steady clock; 0: never.
