@@ -71,7 +71,7 @@ private:
 class CellIds
 {
 public:
-    std::uint32_t idOf(std::uint64_t cell, std::string_view text, std::vector<std::string_view> &distinct)
+    std::uint32_t idOf(std::uint32_t cell, std::string_view text, std::vector<std::string_view> &distinct)
     {
         if ((m_count + 1) * 2 > m_slots.size())
             grow();
@@ -91,7 +91,7 @@ public:
 private:
     struct Slot
     {
-        std::uint64_t cell = 0;
+        std::uint32_t cell = 0;
         std::uint32_t id = 0;   // 0: empty
     };
 
@@ -125,6 +125,7 @@ TableStore::TableStore(std::string name, std::size_t textBytesHint) : m_name(std
     } catch (const std::bad_alloc &) {
     }
     adviseHugePages(m_text.data(), m_text.capacity());
+    m_text.push_back('\0');   // the empty text, at 0; a kept text is never there
 }
 
 // The texts of one column kept so far, by their bytes: an open-addressing
@@ -137,7 +138,7 @@ struct TableStore::KeptTexts
     static constexpr std::size_t MaxBytes = 64;
     static constexpr std::size_t MostTexts = std::size_t(1) << 16;
 
-    std::vector<std::uint64_t> slots = std::vector<std::uint64_t>(1024);   // cells in the arena; 0 is empty
+    std::vector<std::uint32_t> slots = std::vector<std::uint32_t>(1024);   // cells in the arena; 0 is empty
     std::size_t count = 0;
     RepeatTrial trial;
 };
@@ -151,25 +152,26 @@ void TableStore::columns(const std::vector<jet::ColumnInfo> &columns)
     m_kept.resize(columns.size());
 }
 
-std::uint64_t TableStore::appendText(std::size_t column, std::string_view text)
+std::uint32_t TableStore::appendText(std::size_t column, std::string_view text)
 {
+    if (text.empty())
+        return 0;
     if (column >= m_kept.size())
         m_kept.resize(column + 1);
     std::unique_ptr<KeptTexts> &kept = m_kept[column];
-    std::uint64_t *slot = nullptr;
-    if (text.size() <= KeptTexts::MaxBytes && !text.empty() && (kept == nullptr || !kept->trial.off())) {
+    std::uint32_t *slot = nullptr;
+    if (text.size() <= KeptTexts::MaxBytes && (kept == nullptr || !kept->trial.off())) {
         if (kept == nullptr)
             kept = std::make_unique<KeptTexts>();
         kept->trial.lookedUp();
         const std::size_t mask = kept->slots.size() - 1;
         for (std::size_t i = hashTextEnds(text) & mask;; i = (i + 1) & mask) {
-            const std::uint64_t seen = kept->slots[i];
+            const std::uint32_t seen = kept->slots[i];
             if (seen == 0) {
                 slot = &kept->slots[i];
                 break;
             }
-            if ((seen & 0xFFFFFFFFu) == text.size()
-                && std::memcmp(m_text.data() + (seen >> 32), text.data(), text.size()) == 0) {
+            if (arenaText(seen) == text) {
                 kept->trial.found();
                 return seen;
             }
@@ -181,9 +183,17 @@ std::uint64_t TableStore::appendText(std::size_t column, std::string_view text)
             slot = nullptr;
         }
     }
-    if (m_text.size() + text.size() > maxTextArena)
+    unsigned char length[10];
+    std::size_t lengthBytes = 0;
+    for (std::size_t rest = text.size();; rest >>= 7) {
+        length[lengthBytes++] = static_cast<unsigned char>((rest & 0x7F) | (rest > 0x7F ? 0x80 : 0));
+        if (rest <= 0x7F)
+            break;
+    }
+    if (m_text.size() + lengthBytes + text.size() > maxTextArena)
         throw Failure(errors::OutOfMemory, "La tabla " + m_name + " tiene demasiado texto para cargarla.");
-    const std::uint64_t cell = std::uint64_t(m_text.size()) << 32 | std::uint64_t(text.size());
+    const auto cell = std::uint32_t(m_text.size());
+    m_text.append(reinterpret_cast<const char *>(length), lengthBytes);
     m_text.append(text);
     if (slot != nullptr) {
         *slot = cell;
@@ -193,12 +203,23 @@ std::uint64_t TableStore::appendText(std::size_t column, std::string_view text)
     return cell;
 }
 
+std::string_view TableStore::longArenaText(std::uint32_t at) const
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(m_text.data()) + at;
+    std::size_t size = 0;
+    unsigned shift = 0;
+    do
+        size |= std::size_t(*bytes & 0x7F) << shift, shift += 7;
+    while (*bytes++ & 0x80);
+    return {reinterpret_cast<const char *>(bytes), size};
+}
+
 // Doubles a column's table of kept texts, placing each again by its bytes.
 void TableStore::keepMore(KeptTexts &kept) const
 {
-    std::vector<std::uint64_t> slots(kept.slots.size() * 2);
+    std::vector<std::uint32_t> slots(kept.slots.size() * 2);
     const std::size_t mask = slots.size() - 1;
-    for (const std::uint64_t cell : kept.slots) {
+    for (const std::uint32_t cell : kept.slots) {
         if (cell == 0)
             continue;
         std::size_t i = hashTextEnds(arenaText(cell)) & mask;
@@ -218,7 +239,7 @@ void TableStore::expectRows(std::size_t count)
         m_kinds.reserve(cells);
     } catch (const std::bad_alloc &) {
     }
-    adviseHugePages(m_cells.data(), m_cells.capacity() * sizeof(std::uint64_t));
+    adviseHugePages(m_cells.data(), m_cells.capacity() * sizeof(std::uint32_t));
     adviseHugePages(m_kinds.data(), m_kinds.capacity());
 }
 
@@ -227,26 +248,43 @@ void TableStore::row(const std::vector<jet::RawValue> &values)
     const std::size_t columns = m_columns.size();
     const std::size_t at = m_cells.size();
     m_cells.resize(at + columns);
-    m_kinds.resize(at + columns, Kind::Null);
-    std::uint64_t *cells = m_cells.data() + at;
-    Kind *kinds = m_kinds.data() + at;
+    m_kinds.resize(at + columns, Stored::Null);
+    std::uint32_t *cells = m_cells.data() + at;
+    Stored *kinds = m_kinds.data() + at;
+    const auto keepWide = [&](std::size_t c, Stored kind, std::uint64_t bits) {
+        if (m_wide.size() > 0xFFFFFFFFu)
+            throw Failure(errors::OutOfMemory, "La tabla " + m_name + " tiene demasiados números para cargarla.");
+        kinds[c] = kind;
+        cells[c] = std::uint32_t(m_wide.size());
+        m_wide.push_back(bits);
+    };
     for (std::size_t c = 0; c < columns && c < values.size(); ++c) {
         const jet::RawValue &v = values[c];
+        // The sorts rank a column by its type: a value of another kind
+        // would be read as what it is not.
+        if (!jet::fitsColumn(m_columns[c].type, v.kind)) {
+            m_cells.resize(at);
+            m_kinds.resize(at);
+            throw Failure(errors::ProviderFailure,
+                          "La tabla " + m_name + " tiene un valor de otro tipo que su columna.");
+        }
         switch (v.kind) {
         case jet::RawValue::Kind::Null:
             break;
         case jet::RawValue::Kind::Integer:
-            kinds[c] = Kind::Integer;
-            cells[c] = std::uint64_t(v.integer);
-            break;
-        case jet::RawValue::Kind::Real:
-            if (!std::isnan(v.real)) {   // SQL has no NaN: it would be Null there
-                kinds[c] = Kind::Real;
-                std::memcpy(&cells[c], &v.real, sizeof v.real);
+            if (v.integer == std::int64_t(std::int32_t(v.integer))) {
+                kinds[c] = Stored::Integer;
+                cells[c] = std::uint32_t(v.integer);
+            } else {
+                keepWide(c, Stored::WideInteger, std::uint64_t(v.integer));
             }
             break;
+        case jet::RawValue::Kind::Real:
+            if (!std::isnan(v.real))   // SQL has no NaN: it would be Null there
+                keepWide(c, Stored::Real, std::bit_cast<std::uint64_t>(v.real));
+            break;
         case jet::RawValue::Kind::Text:
-            kinds[c] = m_columns[c].type == jet::ColumnType::Binary ? Kind::Blob : Kind::Text;
+            kinds[c] = m_columns[c].type == jet::ColumnType::Binary ? Stored::Blob : Stored::Text;
             cells[c] = appendText(c, v.text);
             break;
         }
@@ -256,14 +294,14 @@ void TableStore::row(const std::vector<jet::RawValue> &values)
 
 std::int64_t TableStore::integer(std::size_t row, std::size_t column) const
 {
-    return std::int64_t(m_cells[row * m_columns.size() + column]);
+    if (m_kinds[row * m_columns.size() + column] == Stored::WideInteger)
+        return std::int64_t(wide(row, column));
+    return std::int32_t(m_cells[row * m_columns.size() + column]);
 }
 
 double TableStore::real(std::size_t row, std::size_t column) const
 {
-    double value = 0.0;
-    std::memcpy(&value, &m_cells[row * m_columns.size() + column], sizeof value);
-    return value;
+    return std::bit_cast<double>(wide(row, column));
 }
 
 // Ranks of the non-Null values of a numeric column, by sorting (value, row)
@@ -350,6 +388,47 @@ const std::vector<std::uint32_t> &TableStore::ranks(std::size_t column)
     return m_ranks.emplace(column, std::move(rankOfRow)).first->second;
 }
 
+// All of a row's ranks in one word, the first key's highest: a
+// least-significant-digit radix sort of the words, stable, so rows that tie
+// keep their order. The words are as narrow as the ranks allow: fewer bytes
+// to move and less fresh memory.
+template<typename Word>
+void TableStore::radixSort(const std::vector<OrderKey> &plan, unsigned bits, std::vector<std::uint32_t> &rows) const
+{
+    const std::size_t count = m_rows;
+    // Scratch that every pass overwrites whole: not cleared first.
+    std::unique_ptr<Word[]> words(new Word[count]), otherWords(new Word[count]);
+    std::unique_ptr<std::uint32_t[]> otherRows(new std::uint32_t[count]);
+    for (std::uint32_t r = 0; r < count; ++r) {
+        Word word = 0;
+        for (const OrderKey &key : plan)
+            word = Word(std::uint64_t(word) << std::bit_width(key.top) | key.rankOf(r));
+        words[r] = word;
+        rows[r] = r;
+    }
+    constexpr unsigned digitBits = 11;
+    constexpr std::size_t buckets = std::size_t(1) << digitBits;
+    std::vector<std::uint32_t> counts(buckets);
+    std::uint32_t *from = rows.data(), *to = otherRows.get();
+    for (unsigned shift = 0; shift < bits; shift += digitBits) {
+        std::fill(counts.begin(), counts.end(), 0u);
+        for (std::size_t k = 0; k < count; ++k)
+            ++counts[(words[k] >> shift) & (buckets - 1)];
+        std::uint32_t sum = 0;
+        for (auto &c : counts)
+            sum += std::exchange(c, sum);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint32_t at = counts[(words[k] >> shift) & (buckets - 1)]++;
+            otherWords[at] = words[k];
+            to[at] = from[k];
+        }
+        words.swap(otherWords);
+        std::swap(from, to);
+    }
+    if (from != rows.data())
+        std::copy(from, from + count, rows.data());
+}
+
 const std::vector<std::uint32_t> &TableStore::ordering(const std::vector<SortKey> &keys)
 {
     std::string signature;
@@ -358,20 +437,12 @@ const std::vector<std::uint32_t> &TableStore::ordering(const std::vector<SortKey
     if (auto found = m_orderings.find(signature); found != m_orderings.end())
         return found->second;
 
-    // Every key becomes a dense rank (the stored position is its own rank);
-    // a descending key counts its ranks backwards.
-    struct Key
-    {
-        const std::uint32_t *ranks;   // null: the stored position
-        std::uint32_t top;            // largest rank
-        bool descending;
-    };
-    std::vector<Key> plan;
+    std::vector<OrderKey> plan;
     unsigned bits = 0;
     for (const SortKey &key : keys) {
         if (key.column >= int(m_columns.size()))
             continue;
-        Key k{nullptr, std::uint32_t(m_rows), key.descending};
+        OrderKey k{nullptr, std::uint32_t(m_rows), key.descending};
         if (key.column >= 0) {
             const auto &r = ranks(std::size_t(key.column));
             k.ranks = r.data();
@@ -380,47 +451,17 @@ const std::vector<std::uint32_t> &TableStore::ordering(const std::vector<SortKey
         plan.push_back(k);
         bits += unsigned(std::bit_width(k.top));
     }
-    auto rankOf = [](const Key &key, std::uint32_t row) {
-        const std::uint32_t rank = key.ranks ? key.ranks[row] : row;
-        return key.descending ? key.top - rank : rank;
-    };
 
     std::vector<std::uint32_t> rows(m_rows);
-    if (bits <= 64) {
-        // All ranks fit in one 64-bit word: a least-significant-digit radix
-        // sort of the words, stable, so rows that tie keep their order.
-        std::vector<std::uint64_t> words(m_rows), otherWords(m_rows);
-        std::vector<std::uint32_t> otherRows(m_rows);
-        for (std::uint32_t r = 0; r < m_rows; ++r) {
-            std::uint64_t word = 0;
-            for (const Key &key : plan)
-                word = (word << std::bit_width(key.top)) | rankOf(key, r);
-            words[r] = word;
-            rows[r] = r;
-        }
-        constexpr unsigned digitBits = 11;
-        constexpr std::size_t buckets = std::size_t(1) << digitBits;
-        std::vector<std::uint32_t> counts(buckets);
-        for (unsigned shift = 0; shift < bits; shift += digitBits) {
-            std::fill(counts.begin(), counts.end(), 0u);
-            for (const std::uint64_t w : words)
-                ++counts[(w >> shift) & (buckets - 1)];
-            std::uint32_t sum = 0;
-            for (auto &c : counts)
-                sum += std::exchange(c, sum);
-            for (std::size_t k = 0; k < m_rows; ++k) {
-                const std::uint32_t at = counts[(words[k] >> shift) & (buckets - 1)]++;
-                otherWords[at] = words[k];
-                otherRows[at] = rows[k];
-            }
-            words.swap(otherWords);
-            rows.swap(otherRows);
-        }
+    if (bits <= 32) {
+        radixSort<std::uint32_t>(plan, bits, rows);
+    } else if (bits <= 64) {
+        radixSort<std::uint64_t>(plan, bits, rows);
     } else {
         std::iota(rows.begin(), rows.end(), 0u);
         std::stable_sort(rows.begin(), rows.end(), [&](std::uint32_t a, std::uint32_t b) {
-            for (const Key &key : plan) {
-                const std::uint32_t x = rankOf(key, a), y = rankOf(key, b);
+            for (const OrderKey &key : plan) {
+                const std::uint32_t x = key.rankOf(a), y = key.rankOf(b);
                 if (x != y)
                     return x < y;
             }

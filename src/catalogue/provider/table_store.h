@@ -12,9 +12,12 @@
 
 namespace tolvex::provider {
 
-// The rows of one Jet table held in memory, in stored order: one fixed-size
-// cell (8 bytes and a kind byte) per value and a single arena for all texts,
-// so a catalogue of 300,000 rows costs tens of megabytes, not hundreds.
+// The rows of one Jet table held in memory, in stored order: a cell of 4
+// bytes and a kind byte per value and a single arena for all texts, so a
+// catalogue of 300,000 rows costs tens of megabytes, not hundreds. A cell
+// holds an integer that fits it, or where its text is in the arena (each
+// text kept there after its length), or where its number is among the few
+// wider ones.
 class TableStore final : public jet::RowSink
 {
 public:
@@ -33,7 +36,11 @@ public:
     std::size_t columnCount() const { return m_columns.size(); }
     std::size_t rowCount() const { return m_rows; }
 
-    Kind kind(std::size_t row, std::size_t column) const { return m_kinds[row * m_columns.size() + column]; }
+    Kind kind(std::size_t row, std::size_t column) const
+    {
+        const Stored stored = m_kinds[row * m_columns.size() + column];
+        return stored == Stored::WideInteger ? Kind::Integer : Kind(stored);
+    }
     // Where a row's cells and kinds are, for prefetching: rows read in a
     // sorted order come from all over memory. (A helper that only
     // prefetched would count as pure and its calls be optimised away.)
@@ -66,24 +73,53 @@ public:
     const std::vector<std::uint32_t> &ordering(const std::vector<SortKey> &keys);
 
 private:
+    // A key of an ordering as dense ranks (the stored position is its own
+    // rank); a descending key counts its ranks backwards.
+    struct OrderKey
+    {
+        const std::uint32_t *ranks;   // null: the stored position
+        std::uint32_t top;            // largest rank
+        bool descending;
+        std::uint32_t rankOf(std::uint32_t row) const
+        {
+            const std::uint32_t rank = ranks ? ranks[row] : row;
+            return descending ? top - rank : rank;
+        }
+    };
+    template<typename Word>
+    void radixSort(const std::vector<OrderKey> &plan, unsigned bits, std::vector<std::uint32_t> &rows) const;
     const std::vector<std::uint32_t> &ranks(std::size_t column);
     template<typename T, typename Get>
     void denseRanks(std::size_t column, std::vector<std::uint32_t> &rankOfRow, Get value) const;
     // The cell of a text of column `column`: where it already is in the
     // arena, or where it is appended.
-    std::uint64_t appendText(std::size_t column, std::string_view text);
+    std::uint32_t appendText(std::size_t column, std::string_view text);
     struct KeptTexts;
     void keepMore(KeptTexts &kept) const;
-    std::string_view arenaText(std::uint64_t cell) const
+    // A text's length goes before it in the arena, seven bits a byte, low
+    // bits first, the top bit telling that more follow.
+    std::string_view arenaText(std::uint32_t at) const
     {
-        return std::string_view(m_text.data() + (cell >> 32), std::size_t(cell & 0xFFFFFFFFu));
+        const auto *bytes = reinterpret_cast<const unsigned char *>(m_text.data()) + at;
+        if (bytes[0] < 0x80)
+            return {reinterpret_cast<const char *>(bytes) + 1, bytes[0]};
+        return longArenaText(at);
+    }
+    std::string_view longArenaText(std::uint32_t at) const;
+    // The cell's kind as kept: an integer too wide for its cell is among
+    // m_wide, as every real is.
+    enum class Stored : std::uint8_t { Null, Integer, Real, Text, Blob, WideInteger };
+    std::uint64_t wide(std::size_t row, std::size_t column) const
+    {
+        return m_wide[m_cells[row * m_columns.size() + column]];
     }
 
     std::string m_name;
     std::vector<jet::ColumnInfo> m_columns;
     std::size_t m_rows = 0;
-    std::vector<std::uint64_t> m_cells;   // integer, double bits, or text offset << 32 | length
-    std::vector<Kind> m_kinds;
+    std::vector<std::uint32_t> m_cells;   // see Stored
+    std::vector<Stored> m_kinds;
+    std::vector<std::uint64_t> m_wide;   // reals' bits and wide integers
     // The texts live apart from the cells, in a block of their own: see textOwner.
     std::shared_ptr<std::string> m_textOwner = std::make_shared<std::string>();
     std::string &m_text = *m_textOwner;
