@@ -692,10 +692,9 @@ void Recordset::moveNext()
             for (const std::size_t c : r.sourceColumns) {
                 if (r.source->kind(row, c) != TableStore::Kind::Text)
                     continue;
-                const std::string_view text = r.source->text(row, c);
-                __builtin_prefetch(text.data());
-                if (text.size() > 64)
-                    __builtin_prefetch(text.data() + 64);
+                const char *text = r.source->textPlace(row, c);
+                __builtin_prefetch(text);
+                __builtin_prefetch(text + 64);
             }
         }
         return;

@@ -199,7 +199,7 @@ int next(sqlite3_vtab_cursor *cur)
     if (order && cursor->position + textsAhead < order->size()) {
         const std::size_t later = (*order)[cursor->position + textsAhead];
         for (const std::size_t c : cursor->usedTexts)
-            __builtin_prefetch(cursor->store->text(later, c).data());
+            __builtin_prefetch(cursor->store->textPlace(later, c));
     }
     return SQLITE_OK;
 }

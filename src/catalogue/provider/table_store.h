@@ -53,6 +53,12 @@ public:
     {
         return arenaText(m_cells[row * m_columns.size() + column]);
     }
+    // Where a Text or Blob cell's text is kept, for prefetching: unlike
+    // text(), it reads nothing of the arena.
+    const char *textPlace(std::size_t row, std::size_t column) const
+    {
+        return m_text.data() + m_cells[row * m_columns.size() + column];
+    }
     // All texts, one after another: text() views point into it, and it does
     // not move once the rows are in.
     std::string_view textArena() const { return m_text; }
