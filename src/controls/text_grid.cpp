@@ -40,8 +40,10 @@ void TextGrid::resetTexts()
     m_slotCount = 1;   // slot 0: the null text
     m_freeSlots.clear();
     m_textCount = 1;   // entry 0: the empty cell
-    m_uses.assign(1, 0);
-    m_where.assign(1, 0);
+    m_uses.clear();
+    m_uses.push_back(0);
+    m_where.clear();
+    m_where.push_back(0);
     m_chunks.clear();
     m_narrowEnd = m_narrowLive = m_narrowTexts = 0;
     m_free.clear();

@@ -11,6 +11,7 @@
 
 #include "common/hash.h"
 #include "controls/control_errors.h"
+#include "controls/stable_array.h"
 
 // An invisible table of texts, addressed by row and column from 0. Row 0 is a
 // row like any other; Rows counts it. Cells outside Rows x Cols fail with
@@ -250,8 +251,8 @@ private:
     // that column's memory.
     std::vector<Column> m_columns;
     Index m_textCount = 0;                // entries in use or free, from 0
-    std::vector<std::uint64_t> m_where;   // where each entry's text is
-    std::vector<Index> m_uses;            // cells using each entry
+    StableArray<std::uint64_t> m_where;   // where each entry's text is
+    StableArray<Index> m_uses;            // cells using each entry
     std::vector<Index> m_free;            // entries no cell uses, for reuse
     std::uint64_t m_generation = 0;
     std::vector<std::unique_ptr<QString[]>> m_blocks;

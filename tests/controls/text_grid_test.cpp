@@ -83,6 +83,18 @@ TEST(TextGrid, GrowsRowByRowToALargeLoad)
     EXPECT_EQ(g.TextMatrix(Rows - 1, 5), QString::number(Rows - 1));
     EXPECT_EQ(g.TextMatrix(70000, 5), QStringLiteral("70000"));
     EXPECT_TRUE(g.TextMatrix(70000, 0).isEmpty());
+
+    // A second load into the same grid, as a reload fills it, reads back
+    // its own texts only.
+    g.Clear();
+    EXPECT_TRUE(g.TextMatrix(70000, 5).isEmpty());
+    for (int r = 1; r < Rows; r += 2)
+        g.setTextMatrix(r, 4, QStringLiteral("x") + QString::number(r));
+    for (int r : {1, 69999, 70001, Rows - 1}) {
+        EXPECT_EQ(g.TextMatrix(r, 4), QStringLiteral("x") + QString::number(r)) << r;
+        EXPECT_TRUE(g.TextMatrix(r, 5).isEmpty()) << r;
+    }
+    EXPECT_LE(g.entryCount(), TextGrid::Index(Rows / 2 + 1));
 }
 
 // Cells that share a text are stored once; setting, overwriting, copying
