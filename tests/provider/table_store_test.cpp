@@ -176,6 +176,11 @@ TEST(TableStore, EveryKindAndSizeReadsBackAndSortsByValue)
             EXPECT_EQ(store.ordering({{int(c), descending}}), expected) << c << (descending ? " descending" : "");
         }
     }
+    // A row shorter than the table reads as Null where it has no value.
+    store.row({valueAt(0, 0)});
+    EXPECT_EQ(store.integer(Rows, 0), valueAt(0, 0).integer);
+    for (std::size_t c = 1; c < 5; ++c)
+        EXPECT_EQ(store.kind(Rows, c), TableStore::Kind::Null) << c;
 }
 
 // An ordering by a text column ranks texts that compare equal alike, however

@@ -148,6 +148,24 @@ TableStore::~TableStore() = default;
 void TableStore::columns(const std::vector<jet::ColumnInfo> &columns)
 {
     m_columns = columns;
+    m_columnKinds.clear();
+    for (const jet::ColumnInfo &column : columns) {
+        switch (column.type) {
+        case jet::ColumnType::Boolean:
+        case jet::ColumnType::Integer:
+            m_columnKinds.push_back(Kind::Integer);
+            break;
+        case jet::ColumnType::Real:
+            m_columnKinds.push_back(Kind::Real);
+            break;
+        case jet::ColumnType::Text:
+            m_columnKinds.push_back(Kind::Text);
+            break;
+        case jet::ColumnType::Binary:
+            m_columnKinds.push_back(Kind::Blob);
+            break;
+        }
+    }
     m_kept.clear();
     m_kept.resize(columns.size());
 }
@@ -236,55 +254,59 @@ void TableStore::expectRows(std::size_t count)
     try {
         const std::size_t cells = std::min<std::size_t>(count, 16u << 20) * m_columns.size();
         m_cells.reserve(cells);
-        m_kinds.reserve(cells);
+        m_nulls.reserve(cells / 64 + 1);
     } catch (const std::bad_alloc &) {
     }
     adviseHugePages(m_cells.data(), m_cells.capacity() * sizeof(std::uint32_t));
-    adviseHugePages(m_kinds.data(), m_kinds.capacity());
 }
 
 void TableStore::row(const std::vector<jet::RawValue> &values)
 {
     const std::size_t columns = m_columns.size();
     const std::size_t at = m_cells.size();
+    // The sorts rank a column by its type: a value of another kind would be
+    // read as what it is not.
+    for (std::size_t c = 0; c < columns && c < values.size(); ++c)
+        if (!jet::fitsColumn(m_columns[c].type, values[c].kind))
+            throw Failure(errors::ProviderFailure,
+                          "La tabla " + m_name + " tiene un valor de otro tipo que su columna.");
     m_cells.resize(at + columns);
-    m_kinds.resize(at + columns, Stored::Null);
+    m_nulls.resize((at + columns + 63) / 64);
+    if (!m_wideIntegers.empty())
+        m_wideIntegers.resize(m_nulls.size());
     std::uint32_t *cells = m_cells.data() + at;
-    Stored *kinds = m_kinds.data() + at;
-    const auto keepWide = [&](std::size_t c, Stored kind, std::uint64_t bits) {
+    const auto keepWide = [&](std::size_t c, std::uint64_t bits) {
         if (m_wide.size() > 0xFFFFFFFFu)
             throw Failure(errors::OutOfMemory, "La tabla " + m_name + " tiene demasiados números para cargarla.");
-        kinds[c] = kind;
         cells[c] = std::uint32_t(m_wide.size());
         m_wide.push_back(bits);
     };
-    for (std::size_t c = 0; c < columns && c < values.size(); ++c) {
-        const jet::RawValue &v = values[c];
-        // The sorts rank a column by its type: a value of another kind
-        // would be read as what it is not.
-        if (!jet::fitsColumn(m_columns[c].type, v.kind)) {
-            m_cells.resize(at);
-            m_kinds.resize(at);
-            throw Failure(errors::ProviderFailure,
-                          "La tabla " + m_name + " tiene un valor de otro tipo que su columna.");
+    for (std::size_t c = 0; c < columns; ++c) {
+        if (c >= values.size()) {
+            setBit(m_nulls, at + c);
+            continue;
         }
+        const jet::RawValue &v = values[c];
         switch (v.kind) {
         case jet::RawValue::Kind::Null:
+            setBit(m_nulls, at + c);
             break;
         case jet::RawValue::Kind::Integer:
             if (v.integer == std::int64_t(std::int32_t(v.integer))) {
-                kinds[c] = Stored::Integer;
                 cells[c] = std::uint32_t(v.integer);
             } else {
-                keepWide(c, Stored::WideInteger, std::uint64_t(v.integer));
+                keepWide(c, std::uint64_t(v.integer));
+                m_wideIntegers.resize(m_nulls.size());
+                setBit(m_wideIntegers, at + c);
             }
             break;
         case jet::RawValue::Kind::Real:
-            if (!std::isnan(v.real))   // SQL has no NaN: it would be Null there
-                keepWide(c, Stored::Real, std::bit_cast<std::uint64_t>(v.real));
+            if (std::isnan(v.real))   // SQL has no NaN: it would be Null there
+                setBit(m_nulls, at + c);
+            else
+                keepWide(c, std::bit_cast<std::uint64_t>(v.real));
             break;
         case jet::RawValue::Kind::Text:
-            kinds[c] = m_columns[c].type == jet::ColumnType::Binary ? Stored::Blob : Stored::Text;
             cells[c] = appendText(c, v.text);
             break;
         }
@@ -294,14 +316,15 @@ void TableStore::row(const std::vector<jet::RawValue> &values)
 
 std::int64_t TableStore::integer(std::size_t row, std::size_t column) const
 {
-    if (m_kinds[row * m_columns.size() + column] == Stored::WideInteger)
-        return std::int64_t(wide(row, column));
-    return std::int32_t(m_cells[row * m_columns.size() + column]);
+    const std::size_t cell = row * m_columns.size() + column;
+    if (!m_wideIntegers.empty() && bit(m_wideIntegers, cell))
+        return std::int64_t(m_wide[m_cells[cell]]);
+    return std::int32_t(m_cells[cell]);
 }
 
 double TableStore::real(std::size_t row, std::size_t column) const
 {
-    return std::bit_cast<double>(wide(row, column));
+    return std::bit_cast<double>(m_wide[m_cells[row * m_columns.size() + column]]);
 }
 
 // Ranks of the non-Null values of a numeric column, by sorting (value, row)

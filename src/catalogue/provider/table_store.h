@@ -13,7 +13,7 @@
 namespace tolvex::provider {
 
 // The rows of one Jet table held in memory, in stored order: a cell of 4
-// bytes and a kind byte per value and a single arena for all texts, so a
+// bytes and a bit per value and a single arena for all texts, so a
 // catalogue of 300,000 rows costs tens of megabytes, not hundreds. A cell
 // holds an integer that fits it, or where its text is in the arena (each
 // text kept there after its length), or where its number is among the few
@@ -36,16 +36,16 @@ public:
     std::size_t columnCount() const { return m_columns.size(); }
     std::size_t rowCount() const { return m_rows; }
 
+    // A column holds one kind of value (see jet::fitsColumn) or Null.
     Kind kind(std::size_t row, std::size_t column) const
     {
-        const Stored stored = m_kinds[row * m_columns.size() + column];
-        return stored == Stored::WideInteger ? Kind::Integer : Kind(stored);
+        return bit(m_nulls, row * m_columns.size() + column) ? Kind::Null : m_columnKinds[column];
     }
     // Where a row's cells and kinds are, for prefetching: rows read in a
     // sorted order come from all over memory. (A helper that only
     // prefetched would count as pure and its calls be optimised away.)
     const void *cellsOf(std::size_t row) const { return m_cells.data() + row * m_columns.size(); }
-    const void *kindsOf(std::size_t row) const { return m_kinds.data() + row * m_columns.size(); }
+    const void *kindsOf(std::size_t row) const { return m_nulls.data() + (row * m_columns.size() >> 6); }
     std::int64_t integer(std::size_t row, std::size_t column) const;
     double real(std::size_t row, std::size_t column) const;
     // Text and Blob.
@@ -112,20 +112,27 @@ private:
         return longArenaText(at);
     }
     std::string_view longArenaText(std::uint32_t at) const;
-    // The cell's kind as kept: an integer too wide for its cell is among
-    // m_wide, as every real is.
-    enum class Stored : std::uint8_t { Null, Integer, Real, Text, Blob, WideInteger };
-    std::uint64_t wide(std::size_t row, std::size_t column) const
+    // A bit for each cell, row by row.
+    static bool bit(const std::vector<std::uint64_t> &bits, std::size_t cell)
     {
-        return m_wide[m_cells[row * m_columns.size() + column]];
+        return (bits[cell >> 6] >> (cell & 63)) & 1;
+    }
+    static void setBit(std::vector<std::uint64_t> &bits, std::size_t cell)
+    {
+        bits[cell >> 6] |= std::uint64_t(1) << (cell & 63);
     }
 
     std::string m_name;
     std::vector<jet::ColumnInfo> m_columns;
     std::size_t m_rows = 0;
-    std::vector<std::uint32_t> m_cells;   // see Stored
-    std::vector<Stored> m_kinds;
-    std::vector<std::uint64_t> m_wide;   // reals' bits and wide integers
+    // A cell holds an integer that fits it, or where its text is in the
+    // arena, or where its number is in m_wide: every real, and an integer
+    // whose bit is set in m_wideIntegers (made with the first of them).
+    std::vector<std::uint32_t> m_cells;
+    std::vector<Kind> m_columnKinds;
+    std::vector<std::uint64_t> m_nulls;   // a bit a cell: set for Null
+    std::vector<std::uint64_t> m_wide;
+    std::vector<std::uint64_t> m_wideIntegers;
     // The texts live apart from the cells, in a block of their own: see textOwner.
     std::shared_ptr<std::string> m_textOwner = std::make_shared<std::string>();
     std::string &m_text = *m_textOwner;
