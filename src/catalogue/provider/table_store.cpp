@@ -115,6 +115,23 @@ private:
     std::size_t m_count = 0;
 };
 
+// What every non-Null value of a column of `type` is.
+TableStore::Kind kindOf(jet::ColumnType type)
+{
+    switch (type) {
+    case jet::ColumnType::Boolean:
+    case jet::ColumnType::Integer:
+        return TableStore::Kind::Integer;
+    case jet::ColumnType::Real:
+        return TableStore::Kind::Real;
+    case jet::ColumnType::Text:
+        break;
+    case jet::ColumnType::Binary:
+        return TableStore::Kind::Blob;
+    }
+    return TableStore::Kind::Text;
+}
+
 }   // namespace
 
 TableStore::TableStore(std::string name, std::size_t textBytesHint) : m_name(std::move(name))
@@ -149,23 +166,8 @@ void TableStore::columns(const std::vector<jet::ColumnInfo> &columns)
 {
     m_columns = columns;
     m_columnKinds.clear();
-    for (const jet::ColumnInfo &column : columns) {
-        switch (column.type) {
-        case jet::ColumnType::Boolean:
-        case jet::ColumnType::Integer:
-            m_columnKinds.push_back(Kind::Integer);
-            break;
-        case jet::ColumnType::Real:
-            m_columnKinds.push_back(Kind::Real);
-            break;
-        case jet::ColumnType::Text:
-            m_columnKinds.push_back(Kind::Text);
-            break;
-        case jet::ColumnType::Binary:
-            m_columnKinds.push_back(Kind::Blob);
-            break;
-        }
-    }
+    for (const jet::ColumnInfo &column : columns)
+        m_columnKinds.push_back(kindOf(column.type));
     m_kept.clear();
     m_kept.resize(columns.size());
 }
