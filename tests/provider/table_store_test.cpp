@@ -235,12 +235,18 @@ TEST(TableStore, OrderingsOfSeveralKeysAtAnyWidth)
     const auto valueOf = [&](int column, std::uint32_t r) {
         return column < 0 ? std::int64_t(r) : column == 0 ? p(int(r)) : q(int(r));
     };
-    // Their ranks take 32 bits, 45, 54 and 67.
+    // Their ranks take 32 bits, 45, 54 and 67; then orderings that extend
+    // one made before (a sort after a grouping by its first keys), or
+    // that do not, its first key being the other way.
     const std::vector<std::vector<TableStore::SortKey>> cases = {
         {{1, false}, {-1, true}},
         {{1, true}, {0, false}},
         {{0, false}, {1, true}, {-1, false}},
         {{1, false}, {0, true}, {0, false}},
+        {{1, false}},
+        {{1, false}, {0, true}},
+        {{1, false}, {0, true}, {-1, true}},
+        {{1, true}, {-1, true}},
     };
     for (const auto &keys : cases) {
         std::vector<std::uint32_t> expected(Rows);

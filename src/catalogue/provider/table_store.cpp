@@ -454,16 +454,9 @@ void TableStore::radixSort(const std::vector<OrderKey> &plan, unsigned bits, std
         std::copy(from, from + count, rows.data());
 }
 
-const std::vector<std::uint32_t> &TableStore::ordering(const std::vector<SortKey> &keys)
+std::vector<TableStore::OrderKey> TableStore::orderKeys(const std::vector<SortKey> &keys)
 {
-    std::string signature;
-    for (const SortKey &key : keys)
-        signature += (key.descending ? '-' : '+') + std::to_string(key.column) + ',';
-    if (auto found = m_orderings.find(signature); found != m_orderings.end())
-        return found->second;
-
     std::vector<OrderKey> plan;
-    unsigned bits = 0;
     for (const SortKey &key : keys) {
         if (key.column >= int(m_columns.size()))
             continue;
@@ -474,8 +467,65 @@ const std::vector<std::uint32_t> &TableStore::ordering(const std::vector<SortKey
             k.top = r.empty() ? 0 : *std::max_element(r.begin(), r.end());
         }
         plan.push_back(k);
-        bits += unsigned(std::bit_width(k.top));
     }
+    return plan;
+}
+
+bool TableStore::before(const std::vector<OrderKey> &plan, std::uint32_t a, std::uint32_t b)
+{
+    for (const OrderKey &key : plan) {
+        const std::uint32_t x = key.rankOf(a), y = key.rankOf(b);
+        if (x != y)
+            return x < y;
+    }
+    return false;
+}
+
+// `rows` is in order by `first`, ties in stored order; sorts each run of
+// ties by `rest`, stably, so that it is in order by both.
+void TableStore::refine(std::vector<std::uint32_t> &rows, const std::vector<OrderKey> &first,
+                        const std::vector<OrderKey> &rest)
+{
+    const auto tie = [&](std::uint32_t a, std::uint32_t b) { return !before(first, a, b) && !before(first, b, a); };
+    const auto byRest = [&](std::uint32_t a, std::uint32_t b) { return before(rest, a, b); };
+    for (std::size_t from = 0; from < rows.size();) {
+        std::size_t to = from + 1;
+        while (to < rows.size() && tie(rows[from], rows[to]))
+            ++to;
+        // A table's fields are mostly stored in their order already.
+        if (to - from > 1
+            && !std::is_sorted(rows.begin() + std::ptrdiff_t(from), rows.begin() + std::ptrdiff_t(to), byRest))
+            std::stable_sort(rows.begin() + std::ptrdiff_t(from), rows.begin() + std::ptrdiff_t(to), byRest);
+        from = to;
+    }
+}
+
+const std::vector<std::uint32_t> &TableStore::ordering(const std::vector<SortKey> &keys)
+{
+    std::string signature;
+    std::vector<std::size_t> prefixEnds;   // where each key's part of the signature ends
+    for (const SortKey &key : keys) {
+        signature += (key.descending ? '-' : '+') + std::to_string(key.column) + ',';
+        prefixEnds.push_back(signature.size());
+    }
+    if (auto found = m_orderings.find(signature); found != m_orderings.end())
+        return found->second;
+    // An ordering by the first of these keys made already (a grouping by
+    // them, before a sort by them and more) only needs each of its runs of
+    // ties sorted by the rest.
+    for (std::size_t n = keys.size(); n-- > 1;) {
+        if (auto found = m_orderings.find(signature.substr(0, prefixEnds[n - 1])); found != m_orderings.end()) {
+            std::vector<std::uint32_t> rows = found->second;
+            refine(rows, orderKeys({keys.begin(), keys.begin() + std::ptrdiff_t(n)}),
+                   orderKeys({keys.begin() + std::ptrdiff_t(n), keys.end()}));
+            return m_orderings.emplace(signature, std::move(rows)).first->second;
+        }
+    }
+
+    const std::vector<OrderKey> plan = orderKeys(keys);
+    unsigned bits = 0;
+    for (const OrderKey &key : plan)
+        bits += unsigned(std::bit_width(key.top));
 
     std::vector<std::uint32_t> rows(m_rows);
     if (bits <= 32) {
@@ -484,14 +534,8 @@ const std::vector<std::uint32_t> &TableStore::ordering(const std::vector<SortKey
         radixSort<std::uint64_t>(plan, bits, rows);
     } else {
         std::iota(rows.begin(), rows.end(), 0u);
-        std::stable_sort(rows.begin(), rows.end(), [&](std::uint32_t a, std::uint32_t b) {
-            for (const OrderKey &key : plan) {
-                const std::uint32_t x = key.rankOf(a), y = key.rankOf(b);
-                if (x != y)
-                    return x < y;
-            }
-            return false;
-        });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return before(plan, a, b); });
     }
     return m_orderings.emplace(signature, std::move(rows)).first->second;
 }

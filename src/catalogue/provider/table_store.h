@@ -92,6 +92,11 @@ private:
             return descending ? top - rank : rank;
         }
     };
+    std::vector<OrderKey> orderKeys(const std::vector<SortKey> &keys);
+    // Whether row a comes before row b by the keys.
+    static bool before(const std::vector<OrderKey> &plan, std::uint32_t a, std::uint32_t b);
+    static void refine(std::vector<std::uint32_t> &rows, const std::vector<OrderKey> &first,
+                       const std::vector<OrderKey> &rest);
     template<typename Word>
     void radixSort(const std::vector<OrderKey> &plan, unsigned bits, std::vector<std::uint32_t> &rows) const;
     const std::vector<std::uint32_t> &ranks(std::size_t column);
