@@ -6,25 +6,6 @@
 #include "controls/control_errors.h"
 #include "controls/text_grid_utf8_memo.h"
 
-void TextGrid::Column::resizeBlocks(std::size_t rows)
-{
-    // Blocks are made without clearing them: only the rows in use are
-    // written, so memory past the last row is never touched.
-    const std::size_t blocks = (rows + BlockSize - 1) >> BlockBits;
-    while (m_blocks.size() < blocks)
-        m_blocks.push_back(std::make_unique_for_overwrite<Index[]>(BlockSize));
-    m_blocks.resize(blocks);
-    for (std::size_t r = m_size; r < rows; ++r)
-        (*this)[r] = 0;
-    m_size = rows;
-}
-
-void TextGrid::Column::fillEmpty()
-{
-    for (std::size_t b = 0; b < m_blocks.size(); ++b)
-        std::fill_n(m_blocks[b].get(), std::min(BlockSize, m_size - (b << BlockBits)), Index(0));
-}
-
 TextGrid::TextGrid(int rows, int cols)
     : m_rows(std::max(rows, 0)), m_cols(std::max(cols, 0)), m_columns(std::size_t(m_cols))
 {
@@ -83,7 +64,7 @@ void TextGrid::setCols(int cols)
 void TextGrid::Clear()
 {
     for (Column &column : m_columns)
-        column.fillEmpty();
+        column.fill(0);
     resetTexts();
 }
 

@@ -34,35 +34,7 @@ public:
     // The cells of one column, row by row, in blocks that never move: a
     // column grows a row at a time without copying what it holds, and a
     // big load touches its memory once.
-    class Column
-    {
-    public:
-        static constexpr unsigned BlockBits = 14;
-        static constexpr std::size_t BlockSize = std::size_t(1) << BlockBits;
-
-        std::size_t size() const { return m_size; }
-        Index operator[](std::size_t row) const { return m_blocks[row >> BlockBits][row & (BlockSize - 1)]; }
-        Index &operator[](std::size_t row) { return m_blocks[row >> BlockBits][row & (BlockSize - 1)]; }
-        // Rows from the old size up to `rows` are empty cells.
-        void resize(std::size_t rows)
-        {
-            // A load adds one row at a time: mostly there is room already.
-            if (rows > m_size && rows <= m_blocks.size() << BlockBits) {
-                for (std::size_t r = m_size; r < rows; ++r)
-                    (*this)[r] = 0;
-                m_size = rows;
-                return;
-            }
-            resizeBlocks(rows);
-        }
-        void fillEmpty();
-
-    private:
-        void resizeBlocks(std::size_t rows);
-
-        std::vector<std::unique_ptr<Index[]>> m_blocks;
-        std::size_t m_size = 0;
-    };
+    using Column = StableArray<Index>;
 
     TextGrid(int rows = 2, int cols = 2);
     ~TextGrid();

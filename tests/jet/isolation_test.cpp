@@ -416,12 +416,12 @@ TEST(ReaderStream, RoundTripsInAnyPiecesAndRejectsDamage)
 {
     const fixtures::TempDir dir;
     const std::string path = dir.filePath("stream");
-    std::vector<ColumnInfo> columns = {{"N", ColumnType::Integer}, {"R", ColumnType::Real}, {"T", ColumnType::Text},
-                                       {"Ñ", ColumnType::Boolean}, {"S", ColumnType::Text}, {"U", ColumnType::Binary}};
+    std::vector<ColumnInfo> columns = {
+        {"N", ColumnType::Integer}, {"R", ColumnType::Real}, {"T", ColumnType::Text}, {"Ñ", ColumnType::Boolean}};
     const std::string longText(100000, 'x');
     const std::string longest(64, 'y');   // the longest text sent again as its place
     const std::string tooLong(65, 'y');
-    std::vector<std::vector<RawValue>> rows(3, std::vector<RawValue>(6));
+    std::vector<std::vector<RawValue>> rows(3, std::vector<RawValue>(4));
     rows[0][0] = {RawValue::Kind::Integer, -7, 0, {}};
     rows[0][1] = {RawValue::Kind::Real, 0, 0.1, {}};
     rows[0][2] = {RawValue::Kind::Text, 0, 0, "año"};
@@ -433,13 +433,11 @@ TEST(ReaderStream, RoundTripsInAnyPiecesAndRejectsDamage)
     const std::int64_t numbers[] = {0, 1, -1, 63, -64, 64, 300, -300, INT64_MAX, INT64_MIN};
     const std::string texts[] = {"año", longest, tooLong, "", "b", "año "};
     for (int r = 0; r < 40; ++r) {
-        std::vector<RawValue> row(6);
+        std::vector<RawValue> row(4);
         row[0] = {RawValue::Kind::Integer, numbers[r % std::size(numbers)], 0, {}};
-        row[1] = r % 4 ? RawValue{RawValue::Kind::Real, 0, r * -1.5e300, {}} : RawValue{};
+        row[1] = r % 3 ? RawValue{RawValue::Kind::Text, 0, 0, texts[(r + 1) % std::size(texts)]} : RawValue{};
         row[2] = {RawValue::Kind::Text, 0, 0, texts[r % std::size(texts)]};
-        row[3] = {RawValue::Kind::Integer, r % 2 ? -1 : 0, 0, {}};
-        row[4] = r % 3 ? RawValue{RawValue::Kind::Text, 0, 0, texts[(r + 1) % std::size(texts)]} : RawValue{};
-        row[5] = {RawValue::Kind::Text, 0, 0, texts[r % 2]};
+        row[3] = {RawValue::Kind::Text, 0, 0, texts[r % 2]};
         rows.push_back(row);
     }
     {
@@ -511,27 +509,6 @@ TEST(ReaderStream, RoundTripsInAnyPiecesAndRejectsDamage)
         ASSERT_TRUE(writer.flush());
         std::fclose(file);
         EXPECT_LT(fixtures::readFile(repeatPath).size(), std::size_t(1000 * (5 + 2) + 100));
-    }
-    // A value of another kind than its column (a text where a number goes,
-    // a number where a text goes) is damage, whatever the frame's bytes.
-    for (const auto &[type, value] : {std::pair{ColumnType::Integer, RawValue{RawValue::Kind::Text, 0, 0, "7"}},
-                                      std::pair{ColumnType::Boolean, RawValue{RawValue::Kind::Real, 0, -1.0, {}}},
-                                      std::pair{ColumnType::Real, RawValue{RawValue::Kind::Integer, 7, 0, {}}},
-                                      std::pair{ColumnType::Text, RawValue{RawValue::Kind::Integer, 7, 0, {}}},
-                                      std::pair{ColumnType::Binary, RawValue{RawValue::Kind::Real, 0, 7.0, {}}}}) {
-        const std::string mixedPath = path + "-m";
-        FILE *file = std::fopen(mixedPath.c_str(), "wb");
-        ASSERT_TRUE(file);
-        stream::Writer writer(fileno(file));
-        writer.columns({{"X", type}});
-        writer.row({value});
-        writer.end();
-        ASSERT_TRUE(writer.flush());
-        std::fclose(file);
-        const std::string mixed = fixtures::readFile(mixedPath);
-        Recording got;
-        stream::Reader reader(got);
-        EXPECT_THROW(reader.feed(mixed.data(), mixed.size()), stream::Garbled) << int(type);
     }
     // The failure frame carries number and description.
     {

@@ -33,23 +33,6 @@ struct RawValue
     std::string_view text;
 };
 
-// Whether a column of `type` holds values of `kind`: numbers of their own
-// sort, texts (Binary too, as bytes), or Null. A read never makes others.
-inline bool fitsColumn(ColumnType type, ValueKind kind)
-{
-    switch (kind) {
-    case ValueKind::Null:
-        return true;
-    case ValueKind::Integer:
-        return type == ColumnType::Boolean || type == ColumnType::Integer;
-    case ValueKind::Real:
-        return type == ColumnType::Real;
-    case ValueKind::Text:
-        return type == ColumnType::Text || type == ColumnType::Binary;
-    }
-    return false;
-}
-
 // Receives a table's rows in stored order.
 class RowSink
 {

@@ -337,9 +337,6 @@ void Reader::frame(char tag, const unsigned char *payload, std::size_t size)
         m_haveColumns = true;
         m_columnCount = count;
         m_values.assign(count, RawValue{});
-        m_columnTypes.clear();
-        for (const ColumnInfo &column : columns)
-            m_columnTypes.push_back(column.type);
         m_recent.assign(count, RecentTexts{});
         m_sink.columns(columns);
         return;
@@ -391,8 +388,6 @@ void Reader::frame(char tag, const unsigned char *payload, std::size_t size)
             default:
                 garbled("unknown value kind");
             }
-            if (!fitsColumn(m_columnTypes[col], value.kind))
-                garbled("value of another kind than its column");
         }
         if (c.at != c.end)
             garbled("row frame too long");

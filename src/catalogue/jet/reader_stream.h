@@ -111,7 +111,6 @@ private:
     std::size_t m_columnCount = 0;
     std::uint64_t m_rows = 0;
     std::vector<RawValue> m_values;
-    std::vector<ColumnType> m_columnTypes;
     std::vector<RecentTexts> m_recent;   // by column
 };
 
