@@ -115,6 +115,24 @@ private:
     std::size_t m_count = 0;
 };
 
+// Whether a column of `type` holds values of `kind`: numbers of their own
+// sort, texts (Binary too, as bytes), or Null. A read never makes others.
+bool fitsColumn(jet::ColumnType type, jet::ValueKind kind)
+{
+    using jet::ColumnType;
+    switch (kind) {
+    case jet::ValueKind::Null:
+        return true;
+    case jet::ValueKind::Integer:
+        return type == ColumnType::Boolean || type == ColumnType::Integer;
+    case jet::ValueKind::Real:
+        return type == ColumnType::Real;
+    case jet::ValueKind::Text:
+        return type == ColumnType::Text || type == ColumnType::Binary;
+    }
+    return false;
+}
+
 // What every non-Null value of a column of `type` is.
 TableStore::Kind kindOf(jet::ColumnType type)
 {
@@ -269,7 +287,7 @@ void TableStore::row(const std::vector<jet::RawValue> &values)
     // The sorts rank a column by its type: a value of another kind would be
     // read as what it is not.
     for (std::size_t c = 0; c < columns && c < values.size(); ++c)
-        if (!jet::fitsColumn(m_columns[c].type, values[c].kind))
+        if (!fitsColumn(m_columns[c].type, values[c].kind))
             throw Failure(errors::ProviderFailure,
                           "La tabla " + m_name + " tiene un valor de otro tipo que su columna.");
     m_cells.resize(at + columns);

@@ -36,7 +36,8 @@ public:
     std::size_t columnCount() const { return m_columns.size(); }
     std::size_t rowCount() const { return m_rows; }
 
-    // A column holds one kind of value (see jet::fitsColumn) or Null.
+    // A column holds Null and one kind of value, the one its type says: a
+    // row with a value of another kind is refused.
     Kind kind(std::size_t row, std::size_t column) const
     {
         return bit(m_nulls, row * m_columns.size() + column) ? Kind::Null : m_columnKinds[column];
