@@ -27,18 +27,13 @@ public:
     }
     // Empties it, keeping the blocks for the next fill.
     void clear() { m_size = 0; }
-    // Elements from the old size up to `size` are T{}; the blocks past the
-    // new end are freed.
+    // Elements from the old size up to `size` are T{}; when it shrinks, the
+    // blocks past the new end are freed. Growing an element at a time
+    // mostly finds room already.
     void resize(std::size_t size)
     {
-        // Growing an element at a time mostly finds room already.
-        if (size > m_size && size <= m_blocks.size() << BlockBits) {
-            for (std::size_t i = m_size; i < size; ++i)
-                (*this)[i] = T{};
-            m_size = size;
-            return;
-        }
-        m_blocks.resize(std::min(m_blocks.size(), (size + BlockSize - 1) >> BlockBits));
+        if (size < m_size)
+            m_blocks.resize((size + BlockSize - 1) >> BlockBits);
         while (m_blocks.size() << BlockBits < size)
             m_blocks.push_back(std::make_unique_for_overwrite<T[]>(BlockSize));
         for (std::size_t i = m_size; i < size; ++i)
