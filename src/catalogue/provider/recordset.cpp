@@ -683,7 +683,7 @@ void Recordset::moveNext()
             const auto *cells = static_cast<const char *>(r.source->cellsOf(r.sourceRows[later]));
             __builtin_prefetch(cells);
             __builtin_prefetch(cells + 64);
-            __builtin_prefetch(r.source->kindsOf(r.sourceRows[later]));
+            __builtin_prefetch(r.source->nullsOf(r.sourceRows[later]));
         }
         // Then, once a row's cells are in, its texts.
         const std::size_t sooner = std::size_t(m_row) + ahead / 2;

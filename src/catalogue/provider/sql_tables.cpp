@@ -194,7 +194,7 @@ int next(sqlite3_vtab_cursor *cur)
         const auto *cells = static_cast<const char *>(cursor->store->cellsOf(later));
         __builtin_prefetch(cells);
         __builtin_prefetch(cells + 64);
-        __builtin_prefetch(cursor->store->kindsOf(later));
+        __builtin_prefetch(cursor->store->nullsOf(later));
     }
     if (order && cursor->position + textsAhead < order->size()) {
         const std::size_t later = (*order)[cursor->position + textsAhead];

@@ -42,11 +42,11 @@ public:
     {
         return bit(m_nulls, row * m_columns.size() + column) ? Kind::Null : m_columnKinds[column];
     }
-    // Where a row's cells and kinds are, for prefetching: rows read in a
+    // Where a row's cells and Null bits are, for prefetching: rows read in a
     // sorted order come from all over memory. (A helper that only
     // prefetched would count as pure and its calls be optimised away.)
     const void *cellsOf(std::size_t row) const { return m_cells.data() + row * m_columns.size(); }
-    const void *kindsOf(std::size_t row) const { return m_nulls.data() + (row * m_columns.size() >> 6); }
+    const void *nullsOf(std::size_t row) const { return m_nulls.data() + (row * m_columns.size() >> 6); }
     std::int64_t integer(std::size_t row, std::size_t column) const;
     double real(std::size_t row, std::size_t column) const;
     // Text and Blob.
