@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project needs, skipping those present.
 # Usage: scripts/install-deps.sh [--tests] [--fuzz] [--windows]
-#   --tests    what the tests, the end-to-end test, the benchmark and the layout
-#              check (clang-format) need
+#   --tests    what the tests, the end-to-end test, the benchmark, the layout
+#              check (clang-format) and the Debian package's test (dpkg-dev,
+#              lintian) need
 #   --fuzz     what the fuzz targets need: clang with libFuzzer (fuzz/run.sh)
 #   --windows  what the Windows build needs: MinGW-w64, Wine, NSIS and the
 #              tools that build the Windows SDK from source
@@ -14,7 +15,8 @@ for option in "$@"; do
   case "$option" in
     --tests)
       packages+=(libgtest-dev libbenchmark-dev locales util-linux mdbtools icu-devtools patch
-                 xvfb dbus-daemon at-spi2-core python3-pyatspi xdotool xclip clang-format) ;;
+                 xvfb dbus-daemon at-spi2-core python3-pyatspi xdotool xclip clang-format
+                 dpkg-dev lintian) ;;
     --fuzz)
       packages+=(clang libclang-rt-dev python3) ;;
     --windows)
