@@ -12,8 +12,15 @@ build=${BUILD_DIR:-$root/build-bench}
 fixtures=${TOLVEX_BENCH_FIXTURES:-$(cd "$root/.." && pwd)/shared/fixtures}
 export TOLVEX_BENCH_FIXTURES=$fixtures
 
+# Google Benchmark, mdb-export and Xvfb come with the test dependencies.
+"$root/scripts/install-deps.sh" --tests
 BUILD_DIR="$build" BUILD_TYPE=Release "$root/scripts/build.sh" -DTOLVEX_BUILD_TESTS=OFF -DTOLVEX_BUILD_BENCH=ON >/dev/null
 bench=$build/bin/tolvex-bench
+if [[ ! -x $bench ]]; then
+  # CMake leaves the benchmark out, quietly, when it cannot find Google Benchmark.
+  echo "The benchmark was not built in $build: CMake did not find Google Benchmark (package libbenchmark-dev)." >&2
+  exit 1
+fi
 
 echo "== benchmark (offscreen; medians of 5; the machine's other work shows in the figures)"
 QT_QPA_PLATFORM=offscreen "$bench" --benchmark_color=false "$@"
