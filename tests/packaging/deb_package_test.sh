@@ -99,11 +99,11 @@ else
 fi
 
 # The program from the package, started through its link as the menu entry
-# starts it, with the sample catalogue the package ships beside it.
+# starts it, beside the test data's demo.mdb: the sample the package ships.
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-cmp -s "$root/usr/share/doc/tolvex-bds/examples/DBTAB.MDB" "$source/resources/sample/DBTAB.MDB" ||
-  fail "the shipped sample is not the project's"
+cmp -s "$root/usr/share/doc/tolvex-bds/examples/DBTAB.MDB" "$data/demo.mdb" ||
+  fail "the shipped sample is not the test data's demo.mdb"
 status=0
 /usr/bin/python3 "$source/tests/e2e/test_program.py" --program "$root/usr/bin/tolvex-bds" --in-place --data "$data" \
   SampleCatalogue.test_databases_tables_and_their_fields MissingCatalogue || status=$?
