@@ -28,27 +28,42 @@ mdbtools_tarball=${MDBTOOLS_SOURCE:-$root/../shared/third_party/mdbtools-1.0.0.t
 say "SDK folder: $sdk"
 "$root/scripts/install-deps.sh" --windows
 
-# Debian's source packages: needs a deb-src entry, added as a list file of
-# our own beside the system's (never editing the system's files).
+# Debian's source packages. Where apt has no deb-src entries, they are made
+# from its own entries for Debian's archive (the same mirrors, suites such as
+# bookworm and bookworm-updates, and components apt already uses, and its
+# proxy settings) into an apt state of our own in the SDK folder: the
+# system's sources and package lists are left as they are. The security
+# archive is left out: its pool of sources is not served everywhere the
+# binaries are (a source there that cannot be fetched would stop the build).
+debian_source_entries() {
+  apt-get indextargets --format '$(TARGET_OF) $(LABEL) $(REPO_URI) $(RELEASE) $(COMPONENT)' |
+    awk '$1 == "deb" && $2 == "Debian" && $5 != "" { print "deb-src " $3 " " $4 " " $5 }' | sort -u
+}
+apt_sources=()
+apt_for_sources() { # sets apt_sources to the options that make `apt-get source` work
+  apt-get source --print-uris qt6-base >/dev/null 2>&1 && return
+  local state=$sdk/apt
+  mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$state/parts"
+  debian_source_entries >"$state/sources.list"
+  if [[ ! -s $state/sources.list ]]; then
+    echo "apt lists no Debian package source (apt-get indextargets shows none labelled" \
+         "Debian) to take source packages from: add a deb-src entry for Debian 12 and run" \
+         "this script again" >&2
+    exit 1
+  fi
+  apt_sources=(-o "Dir::Etc::SourceList=$state/sources.list" -o "Dir::Etc::SourceParts=$state/parts"
+               -o "Dir::State::Lists=$state/lists" -o "Dir::Cache=$state/cache")
+  say "apt has no deb-src entries: Debian's sources through $state/sources.list" >&2
+  apt-get "${apt_sources[@]}" update -qq >&2
+}
+[[ -f $sdk_complete ]] || apt_for_sources
 debian_source() { # package: unpacks its source under $src, prints the folder
   local package=$1
   local dir
   dir=$(find "$src" -maxdepth 1 -type d -name "$package-[0-9]*" | head -n 1)
   if [[ -z $dir ]]; then
-    if ! apt-get source --print-uris "$package" >/dev/null 2>&1; then
-      local list=/etc/apt/sources.list.d/tolvex-bds-sources.sources
-      say "adding Debian's source packages to apt: $list" >&2
-      as_root tee "$list" >/dev/null <<'LIST'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-LIST
-      as_root apt-get update -qq >&2
-    fi
     say "downloading Debian's source of $package" >&2
-    (cd "$src" && apt-get source -qq "$package" >&2)
+    (cd "$src" && apt-get "${apt_sources[@]}" source -qq "$package" >&2)
     dir=$(find "$src" -maxdepth 1 -type d -name "$package-[0-9]*" | head -n 1)
   fi
   [[ -n $dir ]] || { echo "no source for $package" >&2; exit 1; }
