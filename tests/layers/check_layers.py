@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Checks that each folder of src/ includes only what the README's Layout
-table lets it use: the project's own headers of the layers below it, and
+"""Checks that each folder of src/ includes only what the Layout table of
+docs/architecture.md lets it use: the project's own headers of the layers below it, and
 no Qt, SQLite or libmdb where the table says none.
 
     python3 tests/layers/check_layers.py SOURCE_DIR
@@ -53,11 +53,11 @@ def project_folder(header, source_dir):
 
 def main():
     source_dir = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
-    readme = (source_dir / "README.md").read_text(encoding="utf-8")
-    listed = set(re.findall(r"^\| `(src/[a-z/]+)` \|", readme, re.M))
+    layout = (source_dir / "docs" / "architecture.md").read_text(encoding="utf-8")
+    listed = set(re.findall(r"^\| `(src/[a-z/]+)` \|", layout, re.M))
     problems = []
     if listed != set(RULES):
-        problems.append(f"README's Layout table lists {sorted(listed)}, the check knows {sorted(RULES)}")
+        problems.append(f"The Layout table of docs/architecture.md lists {sorted(listed)}, the check knows {sorted(RULES)}")
     for path in sorted((source_dir / "src").rglob("*")):
         if path.suffix not in (".h", ".cpp"):
             continue
