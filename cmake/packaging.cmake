@@ -11,33 +11,29 @@ set(CPACK_PACKAGE_DESCRIPTION
   "catalogue, the Access (Jet) file DBTAB.MDB in the program's folder.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 
-# The Debian package's Maintainer: whoever builds it. Set TOLVEX_PACKAGE_CONTACT,
-# or it comes from DEBFULLNAME/DEBEMAIL (Debian's convention), else from the
-# source tree's git identity.
-set(_tolvex_contact "")
-if(DEFINED ENV{DEBEMAIL})
-  set(_tolvex_name "$ENV{DEBFULLNAME}")
-  set(_tolvex_mail "$ENV{DEBEMAIL}")
-else()
-  find_package(Git QUIET)
-  if(GIT_FOUND)
-    execute_process(COMMAND ${GIT_EXECUTABLE} config user.name WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                    OUTPUT_VARIABLE _tolvex_name OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    execute_process(COMMAND ${GIT_EXECUTABLE} config user.email WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                    OUTPUT_VARIABLE _tolvex_mail OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+# The Debian package's Maintainer, also named by its changelog: the project's
+# contact, unless the builder names another, by -DTOLVEX_PACKAGE_CONTACT or,
+# Debian's convention, by DEBFULLNAME and DEBEMAIL in the environment. Nothing
+# else of the builder's (git identity, user or host name) goes into it, so a
+# package from any machine carries the same fields.
+set(_tolvex_contact "${TOLVEX_PROJECT_CONTACT}")
+if(DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" STREQUAL "")
+  if("$ENV{DEBEMAIL}" MATCHES "<.+@.+>")
+    set(_tolvex_contact "$ENV{DEBEMAIL}")   # "Name <mail>" in one variable
+  elseif(DEFINED ENV{DEBFULLNAME} AND NOT "$ENV{DEBFULLNAME}" STREQUAL "")
+    set(_tolvex_contact "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+  else()
+    message(WARNING "DEBEMAIL is set without DEBFULLNAME: the package's maintainer stays ${TOLVEX_PROJECT_CONTACT}")
   endif()
 endif()
-if(_tolvex_mail)
-  if(NOT _tolvex_name)
-    set(_tolvex_name "tolvex-bds developers")
-  endif()
-  set(_tolvex_contact "${_tolvex_name} <${_tolvex_mail}>")
+if(NOT TOLVEX_PACKAGE_CONTACT)   # not given, or left empty in an older build's cache
+  set(TOLVEX_PACKAGE_CONTACT "${_tolvex_contact}" CACHE STRING
+      "Maintainer of the Debian package and of its changelog entry (Name <mail>)" FORCE)
 endif()
-set(TOLVEX_PACKAGE_CONTACT "${_tolvex_contact}" CACHE STRING "Maintainer field of the Debian package")
+if(NOT TOLVEX_PACKAGE_CONTACT MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
+  message(FATAL_ERROR "TOLVEX_PACKAGE_CONTACT must be \"Name <mail>\", not \"${TOLVEX_PACKAGE_CONTACT}\"")
+endif()
 set(CPACK_PACKAGE_CONTACT "${TOLVEX_PACKAGE_CONTACT}")
-if(NOT WIN32 AND NOT TOLVEX_PACKAGE_CONTACT)
-  message(STATUS "No maintainer for the Debian package: set TOLVEX_PACKAGE_CONTACT (or DEBEMAIL) before running cpack")
-endif()
 
 if(WIN32)
   # tolvex-bds-<version>-win64.zip and the 64-bit installer

@@ -21,13 +21,7 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# A build with no maintainer configured (a fresh clone without a git
-# identity) gets one for the test.
-contact=()
-if ! grep -q '^TOLVEX_PACKAGE_CONTACT:STRING=.' "$build/CMakeCache.txt"; then
-  contact=(-D "CPACK_PACKAGE_CONTACT=tolvex-bds tests <tests@example.org>")
-fi
-if ! "$cpack" -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" "${contact[@]}" >"$work/cpack.log" 2>&1; then
+if ! "$cpack" -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log"
   echo "FAIL: cpack could not make the package"
   exit 1
@@ -50,7 +44,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == tolvex-bds ]] || fail "Package: $(field Package)"
 [[ $(field Version) == "$version" ]] || fail "Version: $(field Version), not $version"
 [[ $(field Architecture) == "$arch" ]] || fail "Architecture: $(field Architecture)"
-[[ $(field Maintainer) == *'<'*@*'>' ]] || fail "Maintainer: '$(field Maintainer)'"
+maintainer=$(field Maintainer)
+[[ $maintainer =~ ^[^\<\>]+\ \<[^\<\>@\ ]+@[^\<\>@\ ]+\>$ ]] || fail "Maintainer: '$maintainer'"
 depends=$(field Depends)
 echo "Depends: $depends"
 names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/ //g')
@@ -97,6 +92,16 @@ if command -v lintian >/dev/null; then
 else
   echo "lintian: not installed here, not checked (scripts/install-deps.sh --tests installs it)"
 fi
+
+# The changelog's entry is signed by the same contact, in Debian's trailer
+# form (" -- Name <mail>  date"), whatever the builder's environment held.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tolvex-bds/changelog.gz | gzip -dc >"$work/changelog"
+trailer=$(grep '^ -- ' "$work/changelog" | head -n 1)
+echo "changelog: $trailer"
+[[ $trailer == " -- $maintainer  "* ]] || fail "the changelog's trailer is not signed by the Maintainer ($maintainer)"
+date=${trailer#" -- $maintainer  "}
+[[ $date =~ ^[A-Z][a-z]{2},\ [0-9]{2}\ [A-Z][a-z]{2}\ [0-9]{4}\ [0-9]{2}:[0-9]{2}:[0-9]{2}\ [+-][0-9]{4}$ ]] &&
+  LC_ALL=C date -d "$date" >/dev/null 2>&1 || fail "the changelog's date is not in RFC 5322 form: '$date'"
 
 # The program from the package, started through its link as the menu entry
 # starts it, beside the test data's demo.mdb: the sample the package ships.
