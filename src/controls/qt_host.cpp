@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <atomic>
@@ -28,14 +29,16 @@ namespace {
 // shows two sets: OK (0) and Abort, Retry, Ignore (2).
 struct ButtonSet
 {
-    QList<QMessageBox::StandardButton> buttons;
-    QMessageBox::StandardButton escape;   // also the answer when the box is closed
+    QList<QMessageBox::StandardButton> buttons;   // in the order they are shown
+    // Escape's answer, also when the box is closed; none: the box must be
+    // answered with a button, as Windows' own box with these buttons.
+    QMessageBox::StandardButton escape;
 };
 
 ButtonSet buttonSet(int style)
 {
     if ((style & 0x7) == 2)
-        return {{QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, QMessageBox::Abort};
+        return {{QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, QMessageBox::NoButton};
     return {{QMessageBox::Ok}, QMessageBox::Ok};
 }
 
@@ -127,27 +130,32 @@ int QtHost::msgBox(const QString &prompt, int style, const QString &title)
     box.setText(prompt);
     box.setIcon(icon(style));
 
+    // The buttons keep the set's order on every platform (a button box
+    // orders standard buttons by the desktop's rules), and speak Spanish
+    // whatever the desktop's language. A set without an escape answer has
+    // no escape button: Escape does nothing and the box cannot be closed
+    // (on Windows its close box is disabled), as the system's own box.
     const ButtonSet set = buttonSet(style);
-    QMessageBox::StandardButtons all;
-    for (QMessageBox::StandardButton b : set.buttons)
-        all |= b;
-    box.setStandardButtons(all);
-    const int defaultIndex = (style >> 8) & 0x3;
-    box.setDefaultButton(set.buttons.value(defaultIndex, set.buttons.first()));
-    box.setEscapeButton(set.escape);
-    // The program speaks Spanish whatever the desktop's language.
+    QList<QPushButton *> shown;
     for (QMessageBox::StandardButton b : set.buttons) {
-        QAbstractButton *button = box.button(b);
-        if (button != nullptr && !spanishCaption(b).isEmpty())
+        if (b == set.escape) {
+            QPushButton *button = box.addButton(b);
             button->setText(spanishCaption(b));
+            shown << button;
+        } else {
+            shown << box.addButton(spanishCaption(b), QMessageBox::ActionRole);
+        }
     }
+    const int defaultIndex = (style >> 8) & 0x3;
+    box.setDefaultButton(shown.value(defaultIndex, shown.first()));
+    if (set.escape != QMessageBox::NoButton)
+        box.setEscapeButton(box.button(set.escape));
 
     box.exec();
-    QAbstractButton *clicked = box.clickedButton();
-    if (clicked == nullptr)
-        return reply(set.escape);
-    const int answer = reply(box.standardButton(clicked));
-    return answer != 0 ? answer : reply(set.escape);
+    const qsizetype chosen = shown.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
+    if (chosen < 0)   // ended without a button (the escape answer, else the default)
+        return reply(set.escape != QMessageBox::NoButton ? set.escape : set.buttons.value(defaultIndex));
+    return reply(set.buttons[chosen]);
 }
 
 void QtHost::yield()

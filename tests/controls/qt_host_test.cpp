@@ -11,7 +11,9 @@
 #include <QTimer>
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <thread>
 
@@ -31,21 +33,16 @@ constexpr int Slowdown = 5;
 constexpr int Slowdown = 1;
 #endif
 
-// Answers the next modal message box: records what it shows, then presses
-// `button` (or closes the box when it is NoButton).
-struct BoxAnswer
+// Runs an action on the next modal message box, once it shows.
+class OnNextBox
 {
-    QMessageBox::StandardButton button = QMessageBox::NoButton;
-    QString text, title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    QStringList captions;
-    bool seen = false;
-
-    void arm()
+public:
+    explicit OnNextBox(std::function<void(QMessageBox *)> act) : m_act(std::move(act))
     {
         QTimer::singleShot(0, qApp, [this] { poll(); });
     }
+
+private:
     void poll()
     {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -53,43 +50,80 @@ struct BoxAnswer
             QTimer::singleShot(10, qApp, [this] { poll(); });
             return;
         }
+        m_act(box);
+    }
+    std::function<void(QMessageBox *)> m_act;
+};
+
+// Answers the next modal message box: records what it shows, tries to
+// dismiss it (Escape, then the window's close), then presses the button
+// captioned `press` (or, when the box is gone, nothing).
+struct BoxAnswer
+{
+    QString press;
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList captions;   // from left to right
+    QString defaultCaption;
+    bool survivedEscape = false, survivedClose = false;
+    bool seen = false;
+
+    void answer(QMessageBox *box)
+    {
         seen = true;
         text = box->text();
         title = box->windowTitle();
         icon = box->icon();
-        buttons = box->standardButtons();
-        for (QAbstractButton *b : box->buttons())
+        QList<QAbstractButton *> buttons = box->buttons();
+        std::sort(buttons.begin(), buttons.end(), [](QAbstractButton *a, QAbstractButton *b) {
+            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+        });
+        for (QAbstractButton *b : buttons)
             captions << b->text();
-        captions.sort();
-        if (button == QMessageBox::NoButton)
-            box->close();
-        else
-            box->button(button)->click();
+        if (box->defaultButton() != nullptr)
+            defaultCaption = box->defaultButton()->text();
+
+        QTest::keyClick(box, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        survivedEscape = box->isVisible();
+        if (!survivedEscape)
+            return;
+        box->close();
+        QCoreApplication::processEvents();
+        survivedClose = box->isVisible();
+        if (!survivedClose)
+            return;
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text() == press)
+                b->click();
+        }
     }
 };
 
 TEST(QtHost, MessageBoxesShowTheTextAndReturnTheChoice)
 {
+    const QString anular = QStringLiteral("&Anular"), reintentar = QStringLiteral("&Reintentar"),
+                  omitir = QStringLiteral("&Omitir"), aceptar = QStringLiteral("Aceptar");
     struct Case
     {
         int style;
-        QMessageBox::StandardButton press;
+        QString press;
         int reply;
     };
+    // The error box is answered with a button only, in Windows' order, Enter
+    // giving the first; the warning box is also dismissed by Escape.
     const Case cases[] = {
-        {expected::ErrorBoxStyle, QMessageBox::Abort, Host::Abort},
-        {expected::ErrorBoxStyle, QMessageBox::Retry, Host::Retry},
-        {expected::ErrorBoxStyle, QMessageBox::Ignore, Host::Ignore},
-        {expected::ErrorBoxStyle, QMessageBox::NoButton, Host::Abort},   // closed without a choice
-        {expected::WarningBoxStyle, QMessageBox::Ok, Host::Ok},
-        {expected::WarningBoxStyle, QMessageBox::NoButton, Host::Ok},
+        {expected::ErrorBoxStyle, anular, Host::Abort},
+        {expected::ErrorBoxStyle, reintentar, Host::Retry},
+        {expected::ErrorBoxStyle, omitir, Host::Ignore},
+        {expected::WarningBoxStyle, aceptar, Host::Ok},
     };
     QtHost host;
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.style << " " << c.press);
+        SCOPED_TRACE(testing::Message() << c.style << " " << c.press.toStdString());
         BoxAnswer answer;
-        answer.button = c.press;
-        answer.arm();
+        answer.press = c.press;
+        const OnNextBox onBox([&answer](QMessageBox *box) { answer.answer(box); });
         const QString prompt = QStringLiteral("Ocurrió un error: <b>No</b> se encuentra el elemento");
         EXPECT_EQ(host.msgBox(prompt, c.style, QStringLiteral("Error No. -2147217865")), c.reply);
         ASSERT_TRUE(answer.seen);
@@ -97,15 +131,24 @@ TEST(QtHost, MessageBoxesShowTheTextAndReturnTheChoice)
         EXPECT_EQ(answer.title, QStringLiteral("Error No. -2147217865"));
         if (c.style == expected::ErrorBoxStyle) {
             EXPECT_EQ(answer.icon, QMessageBox::Critical);
-            EXPECT_EQ(answer.buttons, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
-            EXPECT_EQ(answer.captions, QStringList({QStringLiteral("&Anular"), QStringLiteral("&Omitir"),
-                                                    QStringLiteral("&Reintentar")}));
+            EXPECT_EQ(answer.captions, QStringList({anular, reintentar, omitir}));
+            EXPECT_EQ(answer.defaultCaption, anular);
+            EXPECT_TRUE(answer.survivedEscape);
+            EXPECT_TRUE(answer.survivedClose);
         } else {
             EXPECT_EQ(answer.icon, QMessageBox::Warning);
-            EXPECT_EQ(answer.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-            EXPECT_EQ(answer.captions, QStringList({QStringLiteral("Aceptar")}));
+            EXPECT_EQ(answer.captions, QStringList({aceptar}));
+            EXPECT_FALSE(answer.survivedEscape);   // Escape is Aceptar
         }
     }
+}
+
+TEST(QtHost, EnterAnswersTheErrorBoxWithAnular)
+{
+    QtHost host;
+    const OnNextBox enter([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
+    EXPECT_EQ(host.msgBox(QStringLiteral("Ocurrió un error"), expected::ErrorBoxStyle, QStringLiteral("Error No. 5")),
+              Host::Abort);
 }
 
 TEST(QtHost, DirLookupNamesOnlyVisibleOrdinaryFiles)

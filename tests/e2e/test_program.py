@@ -533,6 +533,12 @@ class DamagedCatalogue(ProgramCase):
         self.assertIn(os.path.join(program.folder, "DBTAB.MDB"), text, "names the catalogue beside the program")
         buttons = e2e.dialog_buttons(box)
         self.assertEqual(sorted(buttons), ["Anular", "Omitir", "Reintentar"])
+        # In Windows' order, from left to right; Escape is no answer.
+        self.assertEqual(sorted(buttons, key=lambda name: desktop.on_screen(buttons[name])[0]),
+                         ["Anular", "Reintentar", "Omitir"])
+        desktop.key("Escape")
+        time.sleep(1)
+        self.assertIsNotNone(program.dialog(title_prefix="Error No. "), "Escape closed the step error dialog")
 
         # Retry runs the failing step again: the same error comes back.
         title = box.name

@@ -162,7 +162,7 @@ def start(desktop, folder, stderr=None):
 
 
 def reach_caption(desktop, program, dialogs):
-    """Answers the dialogs whose titles `dialogs` accepts (with Escape: Anular
+    """Answers the dialogs whose titles `dialogs` accepts (with Enter: Anular
     for the step error dialog, Aceptar for a warning) until the window shows
     its working caption; returns the titles answered."""
     answered = []
@@ -177,7 +177,7 @@ def reach_caption(desktop, program, dialogs):
             if dialogs(title) and window not in seen:
                 seen.add(window)
                 answered.append(title)
-                desktop.answer(window, "Escape")
+                desktop.answer(window, "Return")
                 time.sleep(0.5)
         time.sleep(0.2)
     raise AssertionError("no caption %r; shown: %s" % (CAPTION, desktop.windows()))
