@@ -1,5 +1,8 @@
 """Every DLL that a shipped .exe or .dll imports is shipped too, or is part
-of Windows.
+of Windows; and the package keeps to its own names: beside the programs
+(in the catalogue's folder) only tolvex-bds.exe, tolvex-jet-reader.exe and
+the folder tolvex-bds, whose manifest names every DLL shipped there, the
+ones the programs import through it.
 
 Reads the import tables with MinGW's objdump (`objdump -p`) over the folder
 the Windows package installs (or the unpacked zip). There is no windeployqt
@@ -49,6 +52,20 @@ def main():
         return 1
 
     unmet = []
+    top = sorted(os.listdir(args.folder))
+    if top != ["tolvex-bds", "tolvex-bds.exe", "tolvex-jet-reader.exe"]:
+        unmet.append("the program's folder holds %s, not only the two programs and tolvex-bds" % top)
+    manifest_path = os.path.join(args.folder, "tolvex-bds", "tolvex-bds.manifest")
+    listed = set()
+    if os.path.isfile(manifest_path):
+        with open(manifest_path, encoding="utf-8") as f:
+            listed = {name.lower() for name in re.findall(r'<file name="([^"]+)"', f.read())}
+    else:
+        unmet.append("no tolvex-bds\\tolvex-bds.manifest")
+    in_assembly = {f.lower() for f in os.listdir(os.path.join(args.folder, "tolvex-bds"))
+                   if f.lower().endswith(".dll")} if os.path.isdir(os.path.join(args.folder, "tolvex-bds")) else set()
+    if listed != in_assembly:
+        unmet.append("the assembly's manifest lists %s, its folder holds %s" % (sorted(listed), sorted(in_assembly)))
     for binary in sorted(binaries):
         for dll in imports(args.objdump, binary):
             name = dll.lower()

@@ -2,11 +2,12 @@
 application manifest and a complete version block.
 
 Programs (tolvex-bds.exe, tolvex-jet-reader.exe): the manifest asks for
-Common Controls 6, names Windows 10/11, per-monitor DPI awareness v2 and long
+Common Controls 6 and the private assembly of their DLLs (tolvex-bds), names Windows 10/11, per-monitor DPI awareness v2 and long
 paths, and runs as the invoker; the version block names the maker, the
 copyright, the internal and original file name, and the project's version.
-The installer (--installer): its manifest is DPI aware (per monitor v2) and
-names Windows 10; its version block names the product, maker, copyright and
+The installer (--installer): its manifest runs it as the invoker (it asks
+for administrator rights only for an install for every user), is DPI aware
+(per monitor v2) and names Windows 10; its version block names the product, maker, copyright and
 version.
 
 With --leame: the Spanish readme starts with a UTF-8 byte order mark and
@@ -121,6 +122,9 @@ def check_program(path, version):
             raise AssertionError("%s: the manifest lacks %s" % (name, needed))
     if manifest_id != 1:
         raise AssertionError("%s: the manifest is resource %s, not 1" % (name, manifest_id))
+    runtime = 'name="tolvex-bds" version="%s"' % ".".join(map(str, version))
+    if runtime not in " ".join(text.split()):
+        raise AssertionError("%s: the manifest does not depend on the assembly tolvex-bds %s" % (name, version))
     fixed, strings = version_block(one(found, RT_VERSION, path, "version")[3])
     if fixed != version:
         raise AssertionError("%s: file version %s, not %s" % (name, fixed, version))
@@ -132,14 +136,14 @@ def check_program(path, version):
         raise AssertionError("%s: OriginalFilename %r" % (name, strings.get("OriginalFilename")))
     if "Copyright" not in strings["LegalCopyright"] or strings["CompanyName"] not in strings["LegalCopyright"]:
         raise AssertionError("%s: LegalCopyright %r" % (name, strings["LegalCopyright"]))
-    print("ok   %s: manifest (Common Controls 6, Windows 10, PerMonitorV2, long paths), version %s, %s"
+    print("ok   %s: manifest (Common Controls 6, its DLLs' assembly, Windows 10, PerMonitorV2, long paths), version %s, %s"
           % (name, ".".join(map(str, fixed)), strings["LegalCopyright"]))
 
 
 def check_installer(path, version):
     found = resources(path)
     text = one(found, RT_MANIFEST, path, "manifest")[3].decode("utf-8")
-    for needed in ("PerMonitorV2", ">true</dpiAware>", WINDOWS_10, ">true</longPathAware>"):
+    for needed in ("PerMonitorV2", ">true</dpiAware>", WINDOWS_10, ">true</longPathAware>", 'level="asInvoker"'):
         if needed not in text:
             raise AssertionError("installer: the manifest lacks %s" % needed)
     fixed, strings = version_block(one(found, RT_VERSION, path, "version")[3])
@@ -148,7 +152,7 @@ def check_installer(path, version):
     for key in ("ProductName", "CompanyName", "LegalCopyright", "FileVersion", "ProductVersion", "FileDescription"):
         if not strings.get(key):
             raise AssertionError("installer: the version block has no %s (%s)" % (key, strings))
-    print("ok   %s: manifest (DPI aware per monitor v2, Windows 10), version %s, %s"
+    print("ok   %s: manifest (run as the invoker, DPI aware per monitor v2, Windows 10), version %s, %s"
           % (os.path.basename(path), ".".join(map(str, fixed)), strings["CompanyName"]))
 
 

@@ -15,7 +15,9 @@ the ANSI code page; without a catalogue the warning "Cargando datos" comes
 first; a catalogue cut in half and one of zero bytes show the step error
 dialog ("Error No. ...") and the program survives to its caption. One run
 records which DLLs Wine loads (WINEDEBUG=+loaddll) and fails on any that
-comes from outside the package's folder and Windows. One run at 150 %
+comes from outside the package's own folder tolvex-bds\\ and Windows, with
+decoys of the package's DLLs and plugins (files that are no DLLs) beside the
+program, where another application's files of those names would lie. One run at 150 %
 (Wine's LogPixels 144) expects the window at one and a half times its size.
 Screenshots of the first and the last case are written when --screenshot
 and --screenshot-150 are given.
@@ -206,16 +208,17 @@ def loaded_dlls(log):
 
 
 def check_dll_origins(log, folder):
-    """Every DLL comes from the package's folder or from Windows itself, and
-    the package's own Qt, platform and style plugin are among them."""
-    package = windows_path(folder).lower() + "\\"
+    """Every DLL comes from the package's own folder tolvex-bds\\ or from
+    Windows itself, and the package's own Qt, platform and style plugin are
+    among them."""
+    package = windows_path(os.path.join(folder, "tolvex-bds")).lower() + "\\"
     dlls = loaded_dlls(log)
     if not dlls:
         raise AssertionError("Wine's log names no loaded DLL")
     strays = [(path, kind) for path, kind in dlls
               if not path.lower().startswith(package) and not path.lower().startswith("c:\\windows\\")]
     if strays:
-        raise AssertionError("DLLs from outside the package and Windows: %s" % strays)
+        raise AssertionError("DLLs from outside the package's folder tolvex-bds and Windows: %s" % strays)
     from_package = {path[len(package):].lower() for path, _ in dlls if path.lower().startswith(package)}
     for needed in ("qt6core.dll", "platforms\\qwindows.dll", "styles\\qwindowsvistastyle.dll"):
         if needed not in from_package:
@@ -232,12 +235,23 @@ def set_dpi(desktop, dpi):
         raise AssertionError("could not set LogPixels: %s" % done.stderr)
 
 
+# What another application may keep in the catalogue's folder under the names
+# of the package's DLLs and plugins: files that are no DLLs at all, so that a
+# program that loaded one of them would not start.
+DECOYS = ("Qt6Core.dll", "Qt6Gui.dll", "libstdc++-6.dll", "libmdb-3.dll", "libsqlite3-0.dll",
+          "platforms/qwindows.dll", "styles/qwindowsvistastyle.dll")
+
+
 def run_case(name, unpacked, prefix, catalogue_bytes, expect_dialog, screenshot=None, folder_name="tolvex-case-",
-             trace_dlls=False, dpi=None):
+             trace_dlls=False, dpi=None, decoys=False):
     folder = tempfile.mkdtemp(prefix=folder_name)
-    log_path = os.path.join(folder, "wine-loaddll.log")
+    log_path = os.path.join(os.path.dirname(folder), os.path.basename(folder) + "-loaddll.log")
     try:
         shutil.copytree(unpacked, folder, dirs_exist_ok=True)
+        for decoy in DECOYS if decoys else ():
+            os.makedirs(os.path.dirname(os.path.join(folder, decoy)), exist_ok=True)
+            with open(os.path.join(folder, decoy), "wb") as f:
+                f.write(b"not a DLL of the package\r\n")
         if catalogue_bytes is not None:
             with open(os.path.join(folder, "DBTAB.MDB"), "wb") as f:
                 f.write(catalogue_bytes)
@@ -277,6 +291,8 @@ def run_case(name, unpacked, prefix, catalogue_bytes, expect_dialog, screenshot=
             print("ok   %-22s caption %r at %dx%d; dialogs answered: %s%s" % (name, CAPTION, *size, answered, extra))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+        if os.path.exists(log_path):
+            os.remove(log_path)
 
 
 def main():
@@ -299,13 +315,17 @@ def main():
             z.extractall(work)
         tops = os.listdir(work)
         unpacked = os.path.join(work, tops[0]) if len(tops) == 1 else work
+        footprint = sorted(os.listdir(unpacked))
+        if footprint != ["tolvex-bds", "tolvex-bds.exe", "tolvex-jet-reader.exe"]:
+            raise AssertionError("the zip's folder holds %s, not the two programs and tolvex-bds" % footprint)
+        print("ok   footprint: the zip's folder holds tolvex-bds.exe, tolvex-jet-reader.exe and tolvex-bds\\")
         with open(os.path.join(args.data, "demo.mdb"), "rb") as f:
             sample = f.read()
         prefix = args.prefix or os.path.join(work, "wine-prefix")
         is_error = lambda title: title.startswith("Error No. ")  # noqa: E731
         run_case("sample catalogue", unpacked, prefix, sample, None, args.screenshot)
         run_case("odd folder name", unpacked, prefix, sample, None, folder_name=ODD_FOLDER_NAME)
-        run_case("DLLs loaded", unpacked, prefix, sample, None, trace_dlls=True)
+        run_case("DLLs loaded", unpacked, prefix, sample, None, trace_dlls=True, decoys=True)
         run_case("no catalogue", unpacked, prefix, None, lambda title: title == "Cargando datos")
         run_case("cut in half", unpacked, prefix, sample[:len(sample) // 2], is_error)
         run_case("zero bytes", unpacked, prefix, b"", is_error)
