@@ -3,10 +3,12 @@
  *
  *   dialog_texts TITLE texts        one line per visible control, in UTF-8:
  *                                   id, class, text (line breaks as \n),
- *                                   and for a button whether it is ticked
+ *                                   whether a button is ticked (else
+ *                                   empty), whether the control is enabled
  *   dialog_texts TITLE next         clicks the button with id 1 (Next)
  *   dialog_texts TITLE click ID     clicks the control with that id
- *   dialog_texts TITLE set-dir DIR  types DIR into the folder field (id 1019)
+ *   dialog_texts TITLE set-dir DIR  types DIR into the page's folder field
+ *                                   (its one visible edit field)
  *
  * Exit code 2 when there is no such window, 3 when it does not answer
  * (the installer is busy, or still starting). */
@@ -63,8 +65,9 @@ static BOOL CALLBACK print_control(HWND control, LPARAM unused) {
   put_utf8(kind);
   putchar('\t');
   put_utf8(text);
-  if (!_wcsicmp(kind, L"Button")) printf("\t%d", (int)ask(control, BM_GETCHECK, 0, 0));
-  putchar('\n');
+  putchar('\t');
+  if (!_wcsicmp(kind, L"Button")) printf("%d", (int)ask(control, BM_GETCHECK, 0, 0));
+  printf("\t%d\n", IsWindowEnabled(control) ? 1 : 0);
   return TRUE;
 }
 
@@ -79,7 +82,7 @@ static BOOL CALLBACK click(HWND control, LPARAM id) {
 static BOOL CALLBACK set_folder(HWND control, LPARAM text) {
   wchar_t kind[64];
   GetClassNameW(control, kind, 64);
-  if (GetDlgCtrlID(control) == 1019 && !_wcsicmp(kind, L"Edit") && IsWindowVisible(control)) {
+  if (!_wcsicmp(kind, L"Edit") && IsWindowVisible(control)) {
     ask(control, WM_SETTEXT, 0, text);
     return FALSE;
   }
