@@ -116,21 +116,31 @@ def component_notice(entry, folder):
     return text
 
 
-def qt_third_party(qt, bundled):
+def bundled_components(qt, bundled):
+    """(dll, its qt_attribution.json entry, the entry's folder) of each
+    component of the bundled-code list, in the list's order."""
     attributions = qt_attributions(qt)
-    by_dll = {}
+    found = []
     for dll, component in bundled:
         entries = attributions.get(component, [])
         if len(entries) != 1:
             raise Missing("Qt source %s: %d components with the Id %r (expected one)"
                           % (qt, len(entries), component))
-        by_dll.setdefault(dll, []).append(component_notice(*entries[0]))
+        found.append((dll,) + entries[0])
+    return found
+
+
+def qt_third_party(components):
+    by_dll = {}
+    for dll, entry, folder in components:
+        by_dll.setdefault(dll, []).append(component_notice(entry, folder))
     notices = {}
     for dll, parts in by_dll.items():
         title = "Code from other projects that Qt builds into %s" % dll
         head = "%s\n%s\n(from the qt_attribution.json files of the Qt source)\n\n" % (title, "=" * len(title))
         notices["%s-third-party.txt" % os.path.splitext(dll)[0]] = head + ("\n%s\n\n" % RULE).join(parts)
     return notices
+
 
 # --- The SPDX document -------------------------------------------------------
 
@@ -268,11 +278,53 @@ def runtime_package(key, name, binary, installed, licence, files, notices):
                             source, urllib.parse.quote(source_version, safe=".-_~")))
 
 
+LICENCE_ID = re.compile(r"(?:LicenseRef-)?[A-Za-z0-9][A-Za-z0-9.+-]*")
+
+
+def licence_expression(entry):
+    """The SPDX licence expression of a qt_attribution.json entry: its
+    LicenseId when that is one, the public domain when it says so, else
+    NOASSERTION (its notice holds the licence's text)."""
+    tokens = re.findall(r"[()]|[^\s()]+", entry.get("LicenseId", ""))
+    words = [token for token in tokens if token not in "()"]
+    if words and all((LICENCE_ID.fullmatch(word) and not word.startswith("LicenseRef-")) if i % 2 == 0
+                     else word in ("AND", "OR", "WITH") for i, word in enumerate(words)) and len(words) % 2:
+        return " ".join(tokens).replace("( ", "(").replace(" )", ")")
+    if "public domain" in entry.get("License", "").lower():
+        return PUBLIC_DOMAIN
+    return "NOASSERTION"
+
+
+def qt_bundled_packages(components):
+    """A package for each component Qt builds into its DLLs, contained in
+    Qt's package: name, version and licence as Qt's attribution gives them."""
+    packages = []
+    for dll, entry, _ in components:
+        key = re.sub(r"[^A-Za-z0-9.-]", "-", entry["Id"])
+        notice = "tolvex-bds\\licencias\\%s-third-party.txt" % os.path.splitext(dll)[0]
+        package = {
+            "SPDXID": "SPDXRef-Package-qt-" + key,
+            "name": entry.get("Name", entry["Id"]),
+            "downloadLocation": entry.get("DownloadLocation") or "NOASSERTION",
+            "filesAnalyzed": False,
+            "licenseConcluded": licence_expression(entry),
+            "licenseDeclared": licence_expression(entry),
+            "copyrightText": (entry.get("Copyright") or "NOASSERTION").strip(),
+            "comment": "Built by Qt into tolvex-bds\\%s (its notice: %s)." % (dll, notice),
+        }
+        if entry.get("Version"):
+            package["versionInfo"] = entry["Version"]
+        if entry.get("Homepage"):
+            package["homepage"] = entry["Homepage"]
+        packages.append(package)
+    return packages
+
+
 def in_folder(*names):
     return ["tolvex-bds\\" + name for name in names]
 
 
-def spdx_document(args, created):
+def spdx_document(args, qt_components, created):
     project = project_info(args.project)
     installed = installed_packages(args.dpkg_query, [GCC_RUNTIME, MINGW_DEV])
     tarball = os.path.basename(args.mdbtools_tarball)
@@ -321,6 +373,11 @@ def spdx_document(args, created):
     for component in components:
         relationships.append({"spdxElementId": program["SPDXID"], "relationshipType": "CONTAINS",
                               "relatedSpdxElement": component["SPDXID"]})
+    qt_parts = qt_bundled_packages(qt_components)
+    for part in qt_parts:
+        relationships.append({"spdxElementId": "SPDXRef-Package-qtbase", "relationshipType": "CONTAINS",
+                              "relatedSpdxElement": part["SPDXID"]})
+    components += qt_parts
     name = "%s-%s-win64" % (project["name"], project["version"])
     document = {
         "spdxVersion": "SPDX-2.3",
@@ -367,8 +424,9 @@ def collect(args):
         "MinGW-gcc-runtime-copyright.txt": read_text(args.gcc_copyright),
         "MinGW-w64-copyright.txt": read_text(args.mingw_copyright),
     }
-    files.update(qt_third_party(args.qt, read_bundled_list(args.qt_bundled)))
-    files[SPDX_NAME] = spdx_document(args, creation_date(args))
+    components = bundled_components(args.qt, read_bundled_list(args.qt_bundled))
+    files.update(qt_third_party(components))
+    files[SPDX_NAME] = spdx_document(args, components, creation_date(args))
     return files
 
 

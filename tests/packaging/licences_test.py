@@ -200,8 +200,13 @@ class CollectLicences(unittest.TestCase):
             "winpthreads": ("10.0.0", "mingw-w64@10.0.0-3"),
             "mingw-w64-crt": ("10.0.0", "mingw-w64@10.0.0-3"),
         }
+        ids = [package["SPDXID"].replace("SPDXRef-Package-", "") for package in document["packages"]]
+        self.assertEqual(len(ids), len(set(ids)))
         packages = {package["SPDXID"].replace("SPDXRef-Package-", ""): package for package in document["packages"]}
-        self.assertEqual(sorted(packages), sorted(expected))
+        for spdx_id in ids:
+            self.assertRegex(spdx_id, r"^[A-Za-z0-9.-]+$")
+        qt_parts = {"qt-" + component.replace("_", "-") for component in self.sources.components}
+        self.assertEqual(sorted(packages), sorted(set(expected) | qt_parts))
         declared = {info["licenseId"] for info in document.get("hasExtractedLicensingInfos", [])}
         for key, (version, source) in expected.items():
             package = packages[key]
@@ -223,7 +228,30 @@ class CollectLicences(unittest.TestCase):
                      for r in document["relationships"]}
         program = "SPDXRef-Package-tolvex-bds"
         self.assertEqual(relations, {("SPDXRef-DOCUMENT", "DESCRIBES", program)} | {
-            (program, "CONTAINS", "SPDXRef-Package-" + key) for key in expected if key != "tolvex-bds"})
+            (program, "CONTAINS", "SPDXRef-Package-" + key) for key in expected if key != "tolvex-bds"} | {
+            ("SPDXRef-Package-qtbase", "CONTAINS", "SPDXRef-Package-" + key) for key in qt_parts})
+        # The code Qt builds into its DLLs: each part with the DLL that holds it.
+        public_domain = packages["qt-" + self.sources.public_domain]
+        self.assertEqual(public_domain["licenseConcluded"], "LicenseRef-public-domain")
+        self.assertIn("tolvex-bds\\Qt6Core.dll", public_domain["comment"])
+        self.assertEqual(packages["qt-harfbuzz-ng"]["licenseConcluded"], "NOASSERTION")
+        self.assertIn("tolvex-bds\\Qt6Gui.dll", packages["qt-harfbuzz-ng"]["comment"])
+
+    def test_licence_expression_of_a_qt_component(self):
+        cases = [
+            ({"LicenseId": "BSD-3-Clause"}, "BSD-3-Clause"),
+            ({"LicenseId": "FTL OR GPL-2.0-only"}, "FTL OR GPL-2.0-only"),
+            ({"LicenseId": "(MIT OR Apache-2.0) AND BSD-3-Clause"}, "(MIT OR Apache-2.0) AND BSD-3-Clause"),
+            ({"LicenseId": "GPL-3.0-only WITH Qt-GPL-exception-1.0"}, "GPL-3.0-only WITH Qt-GPL-exception-1.0"),
+            ({"LicenseId": "Public Domain", "License": "Public Domain"}, "LicenseRef-public-domain"),
+            ({"License": "Public domain"}, "LicenseRef-public-domain"),
+            ({"LicenseId": "LicenseRef-Qt-Commercial"}, "NOASSERTION"),
+            ({"LicenseId": "MIT AND"}, "NOASSERTION"),
+            ({"License": "Some licence"}, "NOASSERTION"),
+        ]
+        for entry, expected in cases:
+            with self.subTest(entry):
+                self.assertEqual(collector.licence_expression(entry), expected)
 
     def test_spdx_names_each_shipped_program_and_dll_in_one_package(self):
         document = json.loads(self.spdx())
@@ -232,8 +260,9 @@ class CollectLicences(unittest.TestCase):
                        for name in checker.BINARY.findall(f.read())}
         named = []
         for package in document["packages"]:
-            files = checker.SPDX_FILES.search(package["comment"]).group(1)
-            named += [] if files.startswith("none") else files.split(", ")
+            files = checker.SPDX_FILES.search(package["comment"])
+            if files and not files.group(1).startswith("none"):
+                named += files.group(1).split(", ")
         self.assertEqual(sorted(named), sorted(shipped))
 
     def test_spdx_is_the_same_for_the_same_sources(self):
@@ -409,7 +438,8 @@ class RealQtSource(unittest.TestCase):
         qt = real_qt_source()
         if not qt or not os.path.isfile(os.path.join(qt, "LICENSES", "GPL-3.0-only.txt")):
             self.skipTest("no Qt source (set TOLVEX_QT_SOURCE, or build the Windows SDK)")
-        notices = collector.qt_third_party(qt, collector.read_bundled_list(BUNDLED))
+        notices = collector.qt_third_party(
+            collector.bundled_components(qt, collector.read_bundled_list(BUNDLED)))
         self.assertEqual(sorted(notices), ["Qt6Core-third-party.txt", "Qt6Gui-third-party.txt"])
 
 
