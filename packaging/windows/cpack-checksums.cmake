@@ -11,8 +11,8 @@ foreach(_tolvex_package IN LISTS CPACK_PACKAGE_FILES)
 endforeach()
 
 if(NOT EXISTS "${CPACK_TOLVEX_SPDX}")
-  message(FATAL_ERROR "No list of the package's components (${CPACK_TOLVEX_SPDX}): build the SDK's licences "
-                      "(scripts/windows/sdk.sh)")
+  message(FATAL_ERROR "No list of the package's components (${CPACK_TOLVEX_SPDX}): gather the SDK's licences "
+                      "again (delete stamps/licences in the SDK folder, then run scripts/windows/sdk.sh)")
 endif()
 set(_tolvex_spdx "${CPACK_PACKAGE_FILE_NAME}.spdx.json")
 configure_file("${CPACK_TOLVEX_SPDX}" "${CPACK_PACKAGE_DIRECTORY}/${_tolvex_spdx}" COPYONLY)

@@ -93,7 +93,8 @@ def spdx_faults(text, spdx_path, shipped, version):
             problems.append("%s is shipped but %s names it in no package" % (name, SPDX))
     programs = [package for package in document.get("packages", []) if package.get("name") == FOLDER]
     if version and (len(programs) != 1 or programs[0].get("versionInfo") != version):
-        problems.append("%s: %s is not version %s (the licences of an older SDK build?)" % (SPDX, FOLDER, version))
+        problems.append("%s: %s is not version %s (gathered for another version: delete stamps/licences in "
+                        "the SDK folder and run scripts/windows/sdk.sh)" % (SPDX, FOLDER, version))
     return problems
 
 
@@ -156,7 +157,8 @@ def faults(folder, bundled, version=None):
     if where(SPDX) in shipped:
         problems += spdx_faults(text, files[shipped[where(SPDX)]], shipped, version)
     else:
-        problems.append("no %s\\%s in the package" % (FOLDER, SPDX))
+        problems.append("no %s\\%s in the package (an SDK whose licences were gathered before the list was: "
+                        "delete stamps/licences in the SDK folder and run scripts/windows/sdk.sh)" % (FOLDER, SPDX))
     return problems
 
 
