@@ -57,6 +57,7 @@ if(WIN32)
   set(CPACK_STRIP_FILES ON)
   # After the files are staged (and stripped): sign the program files.
   list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/windows/cpack-sign-programs.cmake)
+  set(CPACK_TOLVEX_SPDX ${TOLVEX_WIN_SDK}/licenses/tolvex-bds.spdx.json)
   list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/windows/cpack-checksums.cmake)
   include(CPack)
   return()

@@ -5,8 +5,9 @@
 #              check (clang-format) and the Debian package's test (dpkg-dev,
 #              lintian) need
 #   --fuzz     what the fuzz targets need: clang with libFuzzer (fuzz/run.sh)
-#   --windows  what the Windows build needs: MinGW-w64, Wine, NSIS and the
-#              tools that build the Windows SDK from source
+#   --windows  what the Windows build needs: MinGW-w64, Wine (with its own
+#              fonts, for the dialogs' Tahoma), NSIS and the tools that build
+#              the Windows SDK from source
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev mdbtools-dev
@@ -21,7 +22,7 @@ for option in "$@"; do
       packages+=(clang libclang-rt-dev python3) ;;
     --windows)
       packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-                 wine wine64 nsis xvfb xdotool dpkg-dev autoconf automake libtool autopoint
+                 wine wine64 fonts-wine nsis xvfb xdotool dpkg-dev autoconf automake libtool autopoint
                  gettext python3 tcl icoutils librsvg2-bin) ;;
     *) echo "unknown option: $option" >&2; exit 2 ;;
   esac

@@ -199,13 +199,14 @@ if ! done_already benchmark; then
 fi
 
 # --- The licences of what the Windows package ships, gathered from the
-#     sources built above and the toolchain's Debian copyright files
-#     (collect-licences.py says which).
+#     sources built above and the toolchain's Debian copyright files, and
+#     the list of its components in SPDX (collect-licences.py says which).
 licences() {
-  python3 "$root/scripts/windows/collect-licences.py" --out "$sdk/licenses" \
+  python3 "$root/scripts/windows/collect-licences.py" --out "$sdk/licenses" --project "$root" \
     --qt "$qt" --qt-bundled "$root/packaging/windows/qt-bundled-code.txt" \
     --icu "$icu" --sqlite "$sqlite" \
-    --mdbtools "$work/mdbtools" --mdbtools-patch "$root/scripts/windows/mdbtools-wide-paths.patch" \
+    --mdbtools "$work/mdbtools" --mdbtools-tarball "$mdbtools_tarball" \
+    --mdbtools-patch "$root/scripts/windows/mdbtools-wide-paths.patch" \
     --gcc-copyright /usr/share/doc/gcc-mingw-w64-base/copyright \
     --mingw-copyright /usr/share/doc/mingw-w64-common/copyright
 }

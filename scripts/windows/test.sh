@@ -32,8 +32,16 @@ zip=$(ls "$build"/tolvex-bds-*-win64.zip | head -n 1)
 /usr/bin/python3 "$root/tests/windows/wine_program.py" --zip "$zip" --data "$root/tests/data" \
   --prefix "$WINEPREFIX" ${SCREENSHOT:+--screenshot "$SCREENSHOT"} ${SCREENSHOT_150:+--screenshot-150 "$SCREENSHOT_150"}
 
-say "the packages' SHA-256 sums"
-(cd "$build" && sha256sum -c tolvex-bds-*-win64.zip.sha256 tolvex-bds-*-win64.exe.sha256)
+say "the packages' SHA-256 sums; the SPDX list published beside them is the one they ship"
+(cd "$build" && sha256sum -c tolvex-bds-*-win64.zip.sha256 tolvex-bds-*-win64.exe.sha256 \
+   tolvex-bds-*-win64.spdx.json.sha256)
+/usr/bin/python3 - "$zip" "${zip%.zip}.spdx.json" <<'PY'
+import os, sys, zipfile
+package, published = sys.argv[1:]
+inside = os.path.basename(package)[:-len(".zip")] + "/tolvex-bds/licencias/tolvex-bds.spdx.json"
+with zipfile.ZipFile(package) as z, open(published, "rb") as f:
+    sys.exit(0 if z.read(inside) == f.read() else "%s differs from %s in the zip" % (published, inside))
+PY
 
 installer=$(ls "$build"/tolvex-bds-*-win64.exe | head -n 1)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

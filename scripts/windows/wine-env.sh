@@ -1,13 +1,15 @@
 # Environment for running the Windows programs under Wine: a private prefix
-# in the build folder, no Wine debug output, and the SDK's and the
-# toolchain's DLLs on the search path (programs run from the build tree; the
-# packaged folder holds its DLLs itself).
+# in the build folder, no Wine debug output, Wine's own fonts besides the
+# system's (wine-fonts.conf), and the SDK's and the toolchain's DLLs on the
+# search path (programs run from the build tree; the packaged folder holds
+# its DLLs itself).
 # shellcheck shell=bash
 # Sourced after common.sh: needs $TOLVEX_WIN_SDK, $build and step().
 wine_windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 export WINEPREFIX=${WINEPREFIX:-$build/wine-prefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}   # no Mono/Gecko installers
+export FONTCONFIG_FILE=$root/scripts/windows/wine-fonts.conf   # Wine's own fonts too (Tahoma)
 gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 export WINEPATH="$(wine_windows_path "$TOLVEX_WIN_SDK/bin");$(wine_windows_path "$gcc_runtime");$(wine_windows_path /usr/x86_64-w64-mingw32/lib)"
 export QT_PLUGIN_PATH=${QT_PLUGIN_PATH:-$(wine_windows_path "$TOLVEX_WIN_SDK/plugins")}

@@ -17,7 +17,9 @@ dialog ("Error No. ...") and the program survives to its caption. One run
 records which DLLs Wine loads (WINEDEBUG=+loaddll) and fails on any that
 comes from outside the package's own folder tolvex-bds\\ and Windows, with
 decoys of the package's DLLs and plugins (files that are no DLLs) beside the
-program, where another application's files of those names would lie. One run at 150 %
+program, where another application's files of those names would lie. Before
+them, a small program (dialog_font.c) checks that the dialogs' font is Wine's
+own Tahoma (package fonts-wine; see wine-fonts.conf), not a fallback. One run at 150 %
 (Wine's LogPixels 144) expects the window at one and a half times its size.
 Screenshots of the first and the last case are written when --screenshot
 and --screenshot-150 are given.
@@ -50,15 +52,20 @@ START_TIMEOUT = 90.0  # a new Wine prefix takes about 15 s to make
 # (the ANSI code page of a Spanish Windows) does not have.
 ODD_FOLDER_NAME = "Catálogo año Ω 日本 "
 WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The fonts Wine sees: the system's and Wine's own (Tahoma for the dialogs).
+FONTS_CONF = os.path.normpath(os.path.join(HERE, "..", "..", "scripts", "windows", "wine-fonts.conf"))
+COMPILER = "x86_64-w64-mingw32-gcc-posix"
 
 
 def wine_environment(prefix):
     """The environment of a Windows program under Wine: a private prefix,
     nothing of the build's own (no WINEPATH, no QT_ variables), a UTF-8
-    locale (file names pass through as they are)."""
+    locale (file names pass through as they are), and Wine's own fonts."""
     env = {name: value for name, value in os.environ.items()
            if name != "WINEPATH" and not name.startswith("QT_") and not name.startswith("LC_")}
-    env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", LANG="C.UTF-8")
+    env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", LANG="C.UTF-8",
+               FONTCONFIG_FILE=FONTS_CONF)
     env.pop("DISPLAY", None)
     return env
 
@@ -235,6 +242,26 @@ def set_dpi(desktop, dpi):
         raise AssertionError("could not set LogPixels: %s" % done.stderr)
 
 
+def check_dialog_font(prefix, work):
+    """The family of the message-box font and of "MS Shell Dlg 2" in the prefix."""
+    if shutil.which(COMPILER) is None:
+        print("skip dialog font: no %s" % COMPILER)
+        return
+    helper = os.path.join(work, "dialog_font.exe")
+    subprocess.run([COMPILER, "-O1", "-o", helper, os.path.join(HERE, "dialog_font.c"), "-lgdi32"], check=True)
+    with WineDesktop(prefix) as desktop:
+        done = subprocess.run([WINE, helper], env=desktop.env, capture_output=True, text=True, timeout=START_TIMEOUT,
+                              check=False)
+    families = dict(line.split("\t", 1) for line in done.stdout.splitlines() if "\t" in line)
+    if done.returncode != 0 or set(families) != {"message-box", "shell-dlg"}:
+        raise AssertionError("dialog_font.exe: exit code %d, %r %r" % (done.returncode, done.stdout, done.stderr))
+    wrong = {font: family for font, family in families.items() if family != "Tahoma"}
+    if wrong:
+        raise AssertionError("the dialogs' fonts are %s, not Wine's Tahoma: install fonts-wine "
+                             "(scripts/install-deps.sh --windows)" % wrong)
+    print("ok   %-22s Tahoma (the message-box font and MS Shell Dlg 2)" % "dialog font")
+
+
 # What another application may keep in the catalogue's folder under the names
 # of the package's DLLs and plugins: files that are no DLLs at all, so that a
 # program that loaded one of them would not start.
@@ -323,6 +350,7 @@ def main():
             sample = f.read()
         prefix = args.prefix or os.path.join(work, "wine-prefix")
         is_error = lambda title: title.startswith("Error No. ")  # noqa: E731
+        check_dialog_font(prefix, work)
         run_case("sample catalogue", unpacked, prefix, sample, None, args.screenshot)
         run_case("odd folder name", unpacked, prefix, sample, None, folder_name=ODD_FOLDER_NAME)
         run_case("DLLs loaded", unpacked, prefix, sample, None, trace_dlls=True, decoys=True)
