@@ -464,6 +464,30 @@ static void test_remove(void) {
   got = call("Remove", folder, NULL);
   check(!wcscmp(got, L"?no record") && exists(base, L"outside.txt") && exists(folder, L"tolvex-bds.exe"),
         "Remove: a record with a ..\\ path deletes nothing (got \"%s\")", utf8(got));
+
+  /* A link inside tolvex-bds to a folder elsewhere: nothing is reached
+   * through it, though the record names a file there with its content. */
+  folder = fresh_folder(L"remove");
+  write_file(base, L"elsewhere\\x.dll", "x");
+  make_folder(folder, L"tolvex-bds");
+  static const char *const linked[] = {"x|tolvex-bds\\linked\\x.dll", NULL};
+  write_record(folder, HEADER, linked);
+  wchar_t target[MAX_PATH];
+  wcscpy(target, at(base, L"elsewhere"));
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;
+  if (CreateSymbolicLinkW(at(folder, L"tolvex-bds\\linked"), target, SYMBOLIC_LINK_FLAG_DIRECTORY | 0x2))
+    attributes = GetFileAttributesW(at(folder, L"tolvex-bds\\linked"));
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    printf("skipped Remove and Foreign through a link (the system made no link)\n");
+  } else {
+    write_file(base, L"list-linked.txt", "tolvex-bds\\linked\\x.dll\r\n");
+    got = call("Foreign", folder, at(base, L"list-linked.txt"));
+    check(!wcscmp(got, L"tolvex-bds\\linked"), "Foreign: a link where a folder goes (got \"%s\")", utf8(got));
+    got = call("Remove", folder, NULL);
+    check(!wcscmp(got, L"tolvex-bds\\linked\\x.dll") && exists(base, L"elsewhere\\x.dll"),
+          "Remove: deletes nothing through a link (got \"%s\")", utf8(got));
+    RemoveDirectoryW(at(folder, L"tolvex-bds\\linked"));
+  }
 }
 
 /* ---- UsersCanWrite ---- */

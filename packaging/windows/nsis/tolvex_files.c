@@ -451,10 +451,63 @@ static int unchanged(const wchar_t *full, const entry_t *entry)
            && strcmp(hash, entry->hash) == 0;
 }
 
+/* Whether something is at FULL and, when so, whether it can be ours at all
+ * (a plain file). */
+enum { NOTHING, PLAIN_FILE, SOMETHING_ELSE };
+
+static int what_is_at(const wchar_t *full)
+{
+    DWORD attributes = GetFileAttributesW(full);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return is_missing(GetLastError()) ? NOTHING : SOMETHING_ELSE;
+    return attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT) ? SOMETHING_ELSE : PLAIN_FILE;
+}
+
+/* The first of PATH's folders that exists as something other than a plain
+ * folder (a file, a link), copied into FOLDER (of PATH_CHARS); 0 when none. */
+static int blocked_folder(const wchar_t *root, const wchar_t *path, wchar_t *folder)
+{
+    for (const wchar_t *end = wcschr(path, L'\\'); end; end = wcschr(end + 1, L'\\')) {
+        memcpy(folder, path, (size_t)(end - path) * sizeof(wchar_t));
+        folder[end - path] = 0;
+        wchar_t *full = join(root, folder);
+        DWORD attributes = full ? GetFileAttributesW(full) : INVALID_FILE_ATTRIBUTES;
+        int blocked = !full
+                      || (attributes == INVALID_FILE_ATTRIBUTES ? !is_missing(GetLastError())
+                                                                : (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                                                                      || !(attributes & FILE_ATTRIBUTE_DIRECTORY));
+        free(full);
+        if (blocked)
+            return 1;
+    }
+    return 0;
+}
+
+/* Deletes ROOT\PATH when it is a plain file with the content ENTRY records,
+ * reached through plain folders only (a link in the way could lead out of
+ * ROOT). Returns whether nothing is left there. */
+static int delete_if_unchanged(const wchar_t *root, const wchar_t *path, const entry_t *entry)
+{
+    wchar_t *full = join(root, path), *scratch = malloc(PATH_CHARS * sizeof(wchar_t));
+    int gone = 0;
+    if (full && scratch && !blocked_folder(root, path, scratch)) {
+        int what = what_is_at(full);
+        gone = what == NOTHING;
+        if (what == PLAIN_FILE && (!entry || unchanged(full, entry)))
+            gone = DeleteFileW(full);
+    }
+    free(scratch);
+    free(full);
+    return gone;
+}
+
 /* Removes the empty folders under FOLDER, bottom-up, and FOLDER itself when
  * SELF and it ends up empty. Links are neither followed nor removed. */
 static void remove_empty_folders(const wchar_t *folder, int self)
 {
+    DWORD attributes = GetFileAttributesW(folder);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return;
     wchar_t *pattern = join(folder, L"*");
     WIN32_FIND_DATAW found;
     HANDLE search = pattern ? FindFirstFileW(pattern, &found) : INVALID_HANDLE_VALUE;
@@ -501,60 +554,25 @@ EXPORT void __cdecl FolderId(HWND parent, int string_size, wchar_t *variables, s
         int length = (int)wcslen(path);
         while (length > 0 && path[length - 1] == L'\\')
             --length;
-        wchar_t *lower = malloc(((size_t)length + 1) * sizeof(wchar_t));
-        int lowered = length == 0 ? 0
-                      : lower ? LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, path, length, lower, length, NULL,
-                                              NULL, 0)
-                              : -1;
-        int bytes = lowered > 0 ? WideCharToMultiByte(CP_UTF8, 0, lower, lowered, NULL, 0, NULL, NULL) : 0;
-        char *utf8 = lowered >= 0 ? malloc((size_t)bytes + 1) : NULL;
+        CharLowerBuffW(path, (DWORD)length);
+        int bytes = length ? WideCharToMultiByte(CP_UTF8, 0, path, length, NULL, 0, NULL, NULL) : 0;
+        char *utf8 = malloc((size_t)bytes + 1);
         sha256_t sha;
         char hash[65];
-        if (utf8 && (bytes == 0 || WideCharToMultiByte(CP_UTF8, 0, lower, lowered, utf8, bytes, NULL, NULL) == bytes)
+        if (utf8
+            && (length == 0
+                || (bytes > 0 && WideCharToMultiByte(CP_UTF8, 0, path, length, utf8, bytes, NULL, NULL) == bytes))
             && sha256_begin(&sha) && sha256_end(&sha, sha256_add(&sha, utf8, (ULONG)bytes), hash)) {
             MultiByteToWideChar(CP_UTF8, 0, hash, 16, result, 16);
             result[16] = 0;
         }
         free(utf8);
-        free(lower);
     }
     push_result(&call, result);
     free(path);
 }
 
 /* ---- Foreign ---- */
-
-/* Whether something is at FULL and, when so, whether it can be ours at all
- * (a plain file). */
-enum { NOTHING, PLAIN_FILE, SOMETHING_ELSE };
-
-static int what_is_at(const wchar_t *full)
-{
-    DWORD attributes = GetFileAttributesW(full);
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return is_missing(GetLastError()) ? NOTHING : SOMETHING_ELSE;
-    return attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT) ? SOMETHING_ELSE : PLAIN_FILE;
-}
-
-/* The first of PATH's folders that exists as something other than a plain
- * folder (a file, a link), copied into FOLDER; 0 when none. */
-static int blocked_folder(const wchar_t *root, const wchar_t *path, wchar_t *folder)
-{
-    for (const wchar_t *end = wcschr(path, L'\\'); end; end = wcschr(end + 1, L'\\')) {
-        memcpy(folder, path, (size_t)(end - path) * sizeof(wchar_t));
-        folder[end - path] = 0;
-        wchar_t *full = join(root, folder);
-        DWORD attributes = full ? GetFileAttributesW(full) : INVALID_FILE_ATTRIBUTES;
-        int blocked = !full
-                      || (attributes == INVALID_FILE_ATTRIBUTES ? !is_missing(GetLastError())
-                                                                : (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                                                                      || !(attributes & FILE_ATTRIBUTE_DIRECTORY));
-        free(full);
-        if (blocked)
-            return 1;
-    }
-    return 0;
-}
 
 /* Whether ROOT\PATH is free for us to write: nothing there, or our file. */
 static int ours_or_free(const wchar_t *root, const wchar_t *path, int record_state, const entries_t *record)
@@ -688,10 +706,7 @@ static void drop_old_files(const wchar_t *root, const entries_t *list)
         if (entries_find(list, entry->path) || same_path(entry->path, UNINSTALLER_NAME)
             || same_path(entry->path, RECORD_NAME))
             continue;
-        wchar_t *full = join(root, entry->path);
-        if (full && unchanged(full, entry))
-            DeleteFileW(full);
-        free(full);
+        delete_if_unchanged(root, entry->path, entry);
     }
     entries_free(&old);
     wchar_t *folder = join(root, RECORD_FOLDER);
@@ -788,11 +803,7 @@ EXPORT void __cdecl Remove(HWND parent, int string_size, wchar_t *variables, sta
             const wchar_t *path = entry ? entry->path : RECORD_NAME;
             if (entry && same_path(path, RECORD_NAME))
                 continue;
-            wchar_t *full = join(root, path);
-            int what = full ? what_is_at(full) : SOMETHING_ELSE, gone = what == NOTHING;
-            if (what == PLAIN_FILE && (!entry || unchanged(full, entry)))
-                gone = DeleteFileW(full);
-            free(full);
+            int gone = delete_if_unchanged(root, path, entry);
             if (!gone)
                 add_kept(kept, &used, (size_t)call.size - 1, path);
         }
