@@ -490,6 +490,33 @@ static void test_remove(void) {
   }
 }
 
+/* Install, check and remove in a folder whose files' paths are longer than
+ * MAX_PATH (the folder itself is not: NSIS would not take it). */
+static void test_long_paths(void) {
+  wchar_t folder[MAX_PATH], prefixed[MAX_PATH + 8], file[200] = L"tolvex-bds\\", list[MAX_PATH];
+  swprintf(folder, MAX_PATH, L"%ls\\%0150d", base, 0);
+  swprintf(prefixed, MAX_PATH + 8, L"\\\\?\\%ls", folder);
+  for (int i = 0; i < 120; ++i)
+    wcscat(file, L"b");
+  wcscat(file, L".dll");
+  CreateDirectoryW(prefixed, NULL);
+  write_file(prefixed, file, "long");
+  swprintf(list, MAX_PATH, L"%ls\\long-list.txt", base);
+  HANDLE handle = CreateFileW(list, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+  DWORD written;
+  WriteFile(handle, utf8(file), (DWORD)strlen(utf8(file)), &written, NULL);
+  CloseHandle(handle);
+
+  const wchar_t *record = call("Record", folder, list);
+  const wchar_t *foreign = call("Foreign", folder, list);
+  check(!wcscmp(record, L"") && !wcscmp(foreign, L""), "Record, Foreign: files past MAX_PATH (got \"%s\", \"%s\")",
+        utf8(record), utf8(foreign));
+  const wchar_t *kept = call("Remove", folder, NULL);
+  check(!wcscmp(kept, L"") && !exists(prefixed, L"tolvex-bds") && exists(prefixed, L""),
+        "Remove: files past MAX_PATH (got \"%s\")", utf8(kept));
+  RemoveDirectoryW(prefixed);
+}
+
 /* ---- UsersCanWrite ---- */
 
 static int set_dacl(const wchar_t *path, const wchar_t *sddl) {
@@ -598,6 +625,7 @@ int wmain(int argc, wchar_t **argv) {
   test_foreign();
   test_record();
   test_remove();
+  test_long_paths();
   test_users_can_write();
 
   remove_tree(base);
