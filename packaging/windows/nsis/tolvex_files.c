@@ -28,8 +28,11 @@
  * The record lies in a folder others may write, so a record with a path that
  * leaves INSTDIR is no record at all. Links (reparse points) are never ours.
  *
- * Build: x86_64-w64-mingw32-gcc-posix -shared -O2 -o tolvex_files.dll
- *        tolvex_files.c -lbcrypt -ladvapi32 -static -static-libgcc */
+ * Built by CMake in Windows builds (CMakeLists.txt here); by hand:
+ *   x86_64-w64-mingw32-gcc-posix -shared -O2 -o tolvex_files.dll tolvex_files.c
+ *     -lbcrypt -ladvapi32 -static -static-libgcc
+ * It must import Windows's own DLLs only: NSIS loads it from its temporary
+ * folder, where no MinGW runtime is. */
 #include <windows.h>
 #include <aclapi.h>
 #include <bcrypt.h>
@@ -275,9 +278,12 @@ static const entry_t *entries_find(const entries_t *list, const wchar_t *path)
     return NULL;
 }
 
-/* Adds PATH (taken over) unless the list holds it already. */
+/* Adds PATH (taken over; NULL when out of memory) unless the list holds it
+ * already. */
 static int entries_add(entries_t *list, wchar_t *path, const char *hash)
 {
+    if (!path)
+        return 0;
     if (entries_find(list, path)) {
         free(path);
         return 1;
@@ -441,7 +447,7 @@ static int read_record(const wchar_t *root, entries_t *list)
     return state;
 }
 
-/* Whether the file at ROOT\PATH has the content the record gives it. */
+/* Whether FULL is a plain file with the content ENTRY records. */
 static int unchanged(const wchar_t *full, const entry_t *entry)
 {
     char hash[65];
@@ -483,9 +489,9 @@ static int blocked_folder(const wchar_t *root, const wchar_t *path, wchar_t *fol
     return 0;
 }
 
-/* Deletes ROOT\PATH when it is a plain file with the content ENTRY records,
- * reached through plain folders only (a link in the way could lead out of
- * ROOT). Returns whether nothing is left there. */
+/* Deletes ROOT\PATH when it is a plain file with the content ENTRY records
+ * (any content without ENTRY), reached through plain folders only: a link in
+ * the way could lead out of ROOT. Returns whether nothing is left there. */
 static int delete_if_unchanged(const wchar_t *root, const wchar_t *path, const entry_t *entry)
 {
     wchar_t *full = join(root, path), *scratch = malloc(PATH_CHARS * sizeof(wchar_t));
