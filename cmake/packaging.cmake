@@ -54,6 +54,8 @@ if(WIN32)
   set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/tolvex-bds.ico)
   set(CPACK_TOLVEX_COPYRIGHT "${TOLVEX_COPYRIGHT}")
   set(CPACK_TOLVEX_SIGN_SCRIPT ${PROJECT_SOURCE_DIR}/packaging/windows/sign.sh)
+  # The installer's plugin (packaging/windows/nsis).
+  set(CPACK_TOLVEX_NSIS_PLUGIN_DIR ${TOLVEX_NSIS_PLUGIN_DIR})
   set(CPACK_STRIP_FILES ON)
   # After the files are staged (and stripped): sign the program files.
   list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/windows/cpack-sign-programs.cmake)

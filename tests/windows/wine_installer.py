@@ -288,12 +288,13 @@ def check_installed(prefix, folder, expected, others=()):
 
 
 def uninstall_quietly(prefix, values):
-    """Runs the entry's QuietUninstallString (the uninstaller copies itself
-    away and returns at once: wait for every process of the prefix)."""
+    """Runs the entry's QuietUninstallString as Windows would, by its path
+    there (the uninstaller copies itself away and returns at once: wait for
+    every process of the prefix)."""
     command = values["QuietUninstallString"]
     match = re.match(r'"([^"]+)"\s*(.*)', command)
     check(match, "QuietUninstallString %r is not a quoted program and its arguments" % command)
-    done = prefix.run(prefix.unix(match.group(1)), *match.group(2).split(), wait=True)
+    done = prefix.run(match.group(1), *match.group(2).split(), wait=True)
     check(done.returncode == 0, "the uninstaller exited with %d" % done.returncode)
 
 
@@ -629,7 +630,7 @@ def main():
         os.makedirs(prefix.unix(writable))
         with open(os.path.join(prefix.unix(writable), "DBTAB.MDB"), "wb") as f:
             f.write(catalogue)
-        set_rights(prefix, writable, "users")
+        let_users_write(prefix, writable)
         code = installer.run("/S", "/AllUsers", "/D=" + writable)
         check(code == EXIT_USERS_CAN_WRITE, "for every user into a folder users can write: exit code %d" % code)
         check(sorted(tree(prefix.unix(writable))) == ["DBTAB.MDB"] and not prefix.entries("HKLM"),
@@ -647,12 +648,11 @@ def main():
 
 def check_all_users(prefix, installer, catalogue, version, expected, expected_kib):
     """/AllUsers with /D= naming a catalogue's folder that only
-    administrators can write."""
+    administrators can write (as Wine makes a folder)."""
     catalogue_folder = prefix.unix(CATALOGUE_FOLDER)
     os.makedirs(catalogue_folder)
     with open(os.path.join(catalogue_folder, "DBTAB.MDB"), "wb") as f:
         f.write(catalogue)
-    set_rights(prefix, CATALOGUE_FOLDER, "admins")
     code = installer.run("/S", "/AllUsers", "/D=" + CATALOGUE_FOLDER)
     check(code == 0, "the per-machine install exited with %d" % code)
     values = prefix.entry("HKLM", CATALOGUE_FOLDER)
@@ -677,17 +677,12 @@ def check_all_users(prefix, installer, catalogue, version, expected, expected_ki
     print("ok   quiet uninstall from the catalogue's folder: the catalogue and its folder kept")
 
 
-RIGHTS_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "folder_rights.c")
-
-
-def set_rights(prefix, folder, who):
-    """Gives folder the rights of one only administrators write to ("admins")
-    or of one ordinary users may change files in ("users")."""
-    helper = os.path.join(os.path.dirname(prefix.path), "folder_rights.exe")
-    if not os.path.exists(helper):
-        subprocess.run([COMPILER, "-municode", "-O1", "-o", helper, RIGHTS_SOURCE, "-ladvapi32"], check=True)
-    done = prefix.run(helper, folder, who, wait=True)
-    check(done.returncode == 0, "could not set the rights of %s: %r" % (folder, done.stdout))
+def let_users_write(prefix, folder):
+    """Makes folder one that ordinary users can write to. Wine keeps no
+    rights of its own on a file: it shows the Unix permissions as them, and
+    others' write permission as Everyone's right to write."""
+    unix = prefix.unix(folder)
+    os.chmod(unix, os.stat(unix).st_mode | 0o002)
 
 
 if __name__ == "__main__":

@@ -20,6 +20,9 @@
  *                                      the record; the kept ones, "|"-separated
  *   tolvex_files::UsersCanWrite PATH   "1" when ordinary users could write in
  *                                      PATH (or in it once made), "0", or ""
+ *   tolvex_files::RunAsAdmin PARAMS    runs this installer again with
+ *                                      administrator rights and PARAMS, waits:
+ *                                      its exit code, or "" when refused
  *
  * LIST is a UTF-8 file with one path a line, relative to INSTDIR ('/' or '\').
  * The record, INSTDIR\tolvex-bds\instalado.txt, is UTF-8 with CRLF line ends:
@@ -36,6 +39,7 @@
 #include <windows.h>
 #include <aclapi.h>
 #include <bcrypt.h>
+#include <shellapi.h>
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
@@ -894,4 +898,38 @@ EXPORT void __cdecl UsersCanWrite(HWND parent, int string_size, wchar_t *variabl
     push_result(&call, result);
     free(full);
     free(path);
+}
+
+/* Starts the running installer (or uninstaller) again with administrator
+ * rights, with PARAMETERS, and waits for it: Windows asks the user (UAC).
+ * Pushes its exit code, or "" when it did not start (the user said no). */
+EXPORT void __cdecl RunAsAdmin(HWND parent, int string_size, wchar_t *variables, stack_t **stacktop, void *extra)
+{
+    (void)variables, (void)extra;
+    call_t call = call_of(string_size, stacktop);
+    wchar_t *parameters = pop_arg(&call);
+    wchar_t *program = calloc(PATH_CHARS, sizeof(wchar_t));
+    wchar_t result[16] = L"";
+    DWORD length = program ? GetModuleFileNameW(NULL, program, PATH_CHARS) : 0;
+    if (parameters && length > 0 && length < PATH_CHARS) {
+        SHELLEXECUTEINFOW run;
+        ZeroMemory(&run, sizeof run);
+        run.cbSize = sizeof run;
+        run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+        run.hwnd = parent;
+        run.lpVerb = L"runas";
+        run.lpFile = program;
+        run.lpParameters = parameters;
+        run.nShow = SW_SHOWNORMAL;
+        if (ShellExecuteExW(&run) && run.hProcess) {
+            DWORD code = 1;
+            WaitForSingleObject(run.hProcess, INFINITE);
+            GetExitCodeProcess(run.hProcess, &code);
+            CloseHandle(run.hProcess);
+            wsprintfW(result, L"%lu", code);
+        }
+    }
+    push_result(&call, result);
+    free(program);
+    free(parameters);
 }

@@ -1,5 +1,5 @@
 ; The plugin called from a real NSIS program, as the installer calls it
-; (plugin_check.sh builds and runs this). Each call is made with a mark
+; (nsis_plugin_script.sh builds and runs this). Each call is made with a mark
 ; pushed below its arguments: a call that takes or leaves more than its own
 ; shows as a lost mark. The program, run with /S, writes one line per call,
 ; "name=result mark", to results.txt beside itself.

@@ -1,9 +1,9 @@
 #!/bin/sh
-# The plugin under real NSIS: builds plugin_check.nsi with the plugin folder,
+# The plugin under real NSIS: builds nsis_plugin_script.nsi with the plugin folder,
 # runs the program silently and compares what it wrote with what the plugin
 # must give. Exit code 77 (a skipped test) when makensis is missing.
 #
-#   plugin_check.sh MAKENSIS RUNNER PLUGIN_DIR WORK_DIR
+#   nsis_plugin_script.sh MAKENSIS RUNNER PLUGIN_DIR WORK_DIR
 #
 # RUNNER runs a Windows program (Wine's wrapper on Linux; "" on Windows).
 set -eu
@@ -14,7 +14,7 @@ if ! command -v "$makensis" >/dev/null 2>&1; then
 fi
 rm -rf "$work"
 mkdir -p "$work"
-"$makensis" -V2 -DPLUGIN_DIR="$plugins" -DOUT_FILE="$work/check.exe" "$(dirname "$0")/plugin_check.nsi"
+"$makensis" -V2 -DPLUGIN_DIR="$plugins" -DOUT_FILE="$work/check.exe" "$(dirname "$0")/nsis_plugin_script.nsi"
 $runner "$work/check.exe" /S
 [ -f "$work/results.txt" ] || { echo "The NSIS program wrote no results.txt"; exit 1; }
 
