@@ -62,11 +62,11 @@ const std::string &Connection::path() const
     return m_path;
 }
 
-sqlite3 *Connection::database()
+const std::shared_ptr<CatalogueData> &Connection::catalogue() const
 {
     if (!m_open)
         throw Failure(errors::ObjectClosed, "La conexión está cerrada.");
-    return m_data->database();
+    return m_data;
 }
 
 void Connection::loadTable(const std::string &table)
