@@ -87,7 +87,7 @@ int main(int argc, char **argv)
             forgetDecodedFiles();
             const Stopwatch total;
             Connection connection;
-            connection.open(buildConnectionString(catalogue::schema::ProviderName, path));
+            connection.open(connectionString(path));
             watch = {};
             connection.loadTable("TABLAS");
             best.note(1, "read into the SQL engine", watch.elapsed());

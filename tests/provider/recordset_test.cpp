@@ -26,11 +26,6 @@ namespace {
 const char *const groupQuery = catalogue::schema::GroupedQuery;
 const char *const fieldQuery = catalogue::schema::FullQuery;
 
-std::string connectionString(const std::string &path)
-{
-    return buildConnectionString(catalogue::schema::ProviderName, path);
-}
-
 // Runs `what` and returns the Failure it throws (number 0 when none).
 template<typename F>
 tolvex::Failure failureOf(F &&what)

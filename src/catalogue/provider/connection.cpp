@@ -10,8 +10,6 @@ namespace tolvex::provider {
 
 namespace {
 
-constexpr const char *jetProvider = "microsoft.jet.oledb.4.0";
-
 std::string_view trimmed(std::string_view text)
 {
     return trimAscii(text, " \t");
@@ -32,7 +30,7 @@ void Connection::open(const std::string &connectionString, const std::string &, 
     const auto provider = attributes.find("provider");
     if (provider == attributes.end() || trimmed(provider->second).empty())
         throw Failure(errors::ProviderFailure, "La cadena de conexión no indica el proveedor (Provider).");
-    if (!equalsIgnoringAsciiCase(trimmed(provider->second), jetProvider))
+    if (!equalsIgnoringAsciiCase(trimmed(provider->second), jetProviderName))
         throw Failure(errors::ProviderFailure, "No se encuentra el proveedor «" + provider->second
                                                    + "»: solo se admite Microsoft.Jet.OLEDB.4.0.");
     const auto source = attributes.find("data source");
