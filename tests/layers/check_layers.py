@@ -23,7 +23,7 @@ RULES = {
     "src/common": (("common",), (QT, SQLITE, MDB, ICU)),
     "src/catalogue/jet": (("common", "catalogue/jet"), (QT, SQLITE, ICU)),
     "src/catalogue/provider": (("common", "catalogue/jet", "catalogue/provider"), (QT, MDB)),
-    "src/catalogue/reader": (("common", "catalogue/jet"), (QT, SQLITE, ICU)),
+    "src/catalogue/reader": (("common", "catalogue/jet", "catalogue/reader"), (QT, SQLITE, ICU)),
     "src/controls": (("common", "controls"), (SQLITE, MDB, ICU)),
     "src/main": (WINDOW, (MDB,)),
     "src/catalogue": (WINDOW, (MDB,)),
