@@ -1,5 +1,5 @@
-#include "catalogue/jet/isolated_read.h"
-#include "catalogue/jet/native_file.h"
+#include "jet/isolated_read.h"
+#include "jet/native_file.h"
 #include "catalogue/catalogue_schema.h"
 #include "catalogue/provider/catalogue_data.h"
 #include "catalogue/provider/connection.h"

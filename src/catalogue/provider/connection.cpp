@@ -1,6 +1,6 @@
 #include "catalogue/provider/connection.h"
 
-#include "catalogue/jet/jet_reader.h"
+#include "jet/jet_reader.h"
 #include "catalogue/provider/catalogue_data.h"
 #include "catalogue/provider/connection_string.h"
 #include "common/ascii.h"

@@ -8,10 +8,10 @@
 // process down, not the viewer. A file that can be judged damaged gives a
 // Failure frame and exit code 0; exit code 2 is a wrong command line.
 
-#include "catalogue/reader/program.h"
+#include "reader/program.h"
 
-#include "catalogue/jet/jet_reader.h"
-#include "catalogue/jet/read_failures.h"
+#include "jet/jet_reader.h"
+#include "jet/read_failures.h"
 #include "common/failure.h"
 
 #include <cstdio>

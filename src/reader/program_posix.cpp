@@ -1,6 +1,6 @@
 // The reader program's POSIX part (see program.h).
 
-#include "catalogue/reader/program.h"
+#include "reader/program.h"
 
 #include <fcntl.h>
 #include <unistd.h>

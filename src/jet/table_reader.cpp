@@ -11,10 +11,10 @@
 // the BMP), Jet 3 text by appendCodePageText from the file's code page (the
 // library built without iconv would read it as Latin-1).
 
-#include "catalogue/jet/table_reader.h"
+#include "jet/table_reader.h"
 
-#include "catalogue/jet/jet_text.h"
-#include "catalogue/jet/little_endian.h"
+#include "jet/jet_text.h"
+#include "jet/little_endian.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,13 +2,13 @@
 // with libmdb, reads its object catalogue and finds the table, whose rows
 // TableReader (table_reader.cpp) then reads.
 
-#include "catalogue/jet/jet_reader.h"
+#include "jet/jet_reader.h"
 
-#include "catalogue/jet/jet_text.h"
-#include "catalogue/jet/little_endian.h"
-#include "catalogue/jet/native_file.h"
-#include "catalogue/jet/read_failures.h"
-#include "catalogue/jet/table_reader.h"
+#include "jet/jet_text.h"
+#include "jet/little_endian.h"
+#include "jet/native_file.h"
+#include "jet/read_failures.h"
+#include "jet/table_reader.h"
 #include "common/ascii.h"
 #include "common/failure.h"
 

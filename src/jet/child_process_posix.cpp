@@ -1,4 +1,4 @@
-#include "catalogue/jet/child_process.h"
+#include "jet/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
-#include "catalogue/jet/child_process.h"
+#include "jet/child_process.h"
 
-#include "catalogue/jet/little_endian.h"
+#include "jet/little_endian.h"
 #include "common/wide_text.h"
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 // The table-level half of the in-process reader (jet_reader.cpp is the file
 // level): the rows of one table, decoded from the file's pages.
 
-#include "catalogue/jet/jet_text.h"
-#include "catalogue/jet/mdb.h"
-#include "catalogue/jet/raw_table.h"
-#include "catalogue/jet/read_failures.h"
+#include "jet/jet_text.h"
+#include "jet/mdb.h"
+#include "jet/raw_table.h"
+#include "jet/read_failures.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/jet/reader_stream.h"
+#include "jet/reader_stream.h"
 
 #include <functional>
 #include <string>

@@ -1,8 +1,8 @@
-#include "catalogue/jet/output_file.h"
+#include "reader/output_file.h"
 
 #ifdef _WIN32
-#include "catalogue/jet/child_process.h"
-#include "catalogue/jet/little_endian.h"
+#include "jet/child_process.h"
+#include "jet/little_endian.h"
 
 #include <algorithm>
 #include <cstdint>

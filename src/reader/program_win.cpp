@@ -1,9 +1,9 @@
 // The reader program's Windows part (see program.h).
 
-#include "catalogue/reader/program.h"
+#include "reader/program.h"
 
-#include "catalogue/jet/child_process.h"
-#include "catalogue/jet/output_file.h"
+#include "jet/child_process.h"
+#include "reader/output_file.h"
 #include "common/wide_text.h"
 
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "catalogue/jet/child_process.h"
+#include "jet/child_process.h"
 
 // What the two platforms share; each has a file of its own:
 // child_process_win.cpp and child_process_posix.cpp.
