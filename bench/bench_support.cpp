@@ -25,7 +25,7 @@
 #include "jet/native_file.h"
 #include "catalogue/provider/catalogue_data.h"
 #ifdef TOLVEX_JET_READER
-#include "jet/isolated_read.h"
+#include "jet/read_table.h"
 #endif
 
 namespace bench {

@@ -12,7 +12,7 @@
 
 #include "bench_support.h"
 #include "browser/find_field_dialog.h"
-#include "jet/isolated_read.h"
+#include "jet/read_table.h"
 #include "jet/mdb.h"
 #include "common/failure.h"
 #include "controls/list_view.h"

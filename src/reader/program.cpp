@@ -1,7 +1,7 @@
 // tolvex-jet-reader [--output-file=HANDLE] FILE TABLE
 //
 // Reads one table of a Jet/ACE file and writes its columns and rows to the
-// standard output in the format of reader_stream.h (on Windows, with
+// standard output in the format of pipe_stream.h (on Windows, with
 // --output-file, to the inherited file of that handle instead, telling the
 // standard output where it got to: see ChildProcess::Output). The viewer runs it so
 // that a damaged file that crashes or hangs the database library takes this
@@ -10,7 +10,7 @@
 
 #include "reader/program.h"
 
-#include "jet/jet_reader.h"
+#include "jet/in_process_read.h"
 #include "jet/read_failures.h"
 #include "common/failure.h"
 

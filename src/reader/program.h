@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/reader_stream.h"
+#include "jet/pipe_stream.h"
 
 #include <functional>
 #include <string>

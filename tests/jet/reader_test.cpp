@@ -1,5 +1,5 @@
-#include "jet/isolated_read.h"
-#include "jet/jet_reader.h"
+#include "jet/read_table.h"
+#include "jet/in_process_read.h"
 #include "jet/jet_text.h"
 #include "jet/mdb.h"
 #include "common/failure.h"

@@ -10,7 +10,7 @@
 #include "catalogue/catalogue_schema.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/connection_string.h"
-#include "jet/isolated_read.h"
+#include "jet/read_table.h"
 #include "catalogue/provider/recordset.h"
 #include "common/failure.h"
 

@@ -1,4 +1,4 @@
-#include "jet/isolated_read.h"
+#include "jet/read_table.h"
 #include "jet/native_file.h"
 #include "catalogue/catalogue_schema.h"
 #include "catalogue/provider/catalogue_data.h"

@@ -1,6 +1,6 @@
 #include "catalogue/provider/catalogue_data.h"
 
-#include "jet/isolated_read.h"
+#include "jet/read_table.h"
 #include "jet/native_file.h"
 #include "catalogue/provider/jet_collation.h"
 #include "catalogue/provider/table_store.h"

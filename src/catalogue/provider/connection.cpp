@@ -1,6 +1,6 @@
 #include "catalogue/provider/connection.h"
 
-#include "jet/jet_reader.h"
+#include "jet/in_process_read.h"
 #include "catalogue/provider/catalogue_data.h"
 #include "catalogue/provider/connection_string.h"
 #include "common/ascii.h"

@@ -1,4 +1,4 @@
-#include "jet/reader_stream.h"
+#include "jet/pipe_stream.h"
 
 #include "jet/little_endian.h"
 #include "common/failure.h"
