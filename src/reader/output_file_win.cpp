@@ -1,6 +1,5 @@
 #include "reader/output_file.h"
 
-#ifdef _WIN32
 #include "jet/child_process.h"
 #include "jet/little_endian.h"
 
@@ -46,5 +45,3 @@ stream::Writer::Output outputThroughFile(void *file, int notices)
 }
 
 }   // namespace tolvex::jet
-
-#endif
