@@ -22,10 +22,10 @@
 #include <sys/resource.h>
 #endif
 
-#include "catalogue/jet/native_file.h"
+#include "jet/native_file.h"
 #include "catalogue/provider/catalogue_data.h"
 #ifdef TOLVEX_JET_READER
-#include "catalogue/jet/isolated_read.h"
+#include "jet/read_table.h"
 #endif
 
 namespace bench {

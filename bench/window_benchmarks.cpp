@@ -12,8 +12,8 @@
 
 #include "bench_support.h"
 #include "browser/find_field_dialog.h"
-#include "catalogue/jet/isolated_read.h"
-#include "catalogue/jet/mdb.h"
+#include "jet/read_table.h"
+#include "jet/mdb.h"
 #include "common/failure.h"
 #include "controls/list_view.h"
 #include "controls/twips.h"

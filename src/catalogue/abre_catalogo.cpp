@@ -2,12 +2,13 @@
 
 #include "catalogue/catalogue_row.h"
 #include "catalogue/provider/connection.h"
+#include "catalogue/provider/connection_string.h"
 #include "catalogue/provider/recordset.h"
 #include "controls/host.h"
 
 void ForBds::AbreConexion(tolvex::ObjectVar<tolvex::provider::Connection> &cn, const QString &path)
 {
-    Cadena = catalogue::connectionString(path);
+    Cadena = QString::fromStdString(tolvex::provider::connectionString(path.toStdString()));
     cn.emplace();
     cn->open(Cadena.toStdString(), {}, {}, -1);
 }

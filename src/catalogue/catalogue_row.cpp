@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "catalogue/provider/connection_string.h"
 #include "common/failure.h"
 #include "common/hash.h"
 #include "common/repeat_trial.h"
@@ -61,11 +60,6 @@ private:
     std::array<QString, 256> m_numbers;
     RepeatTrial m_trial;
 };
-
-QString connectionString(const QString &path)
-{
-    return QString::fromStdString(tolvex::provider::buildConnectionString(schema::ProviderName, path.toStdString()));
-}
 
 CatalogueRow::CatalogueRow(const RecordsetVar &rs) : m_rs(rs), m_texts(std::make_unique<TextCache[]>(ColumnCount)) {}
 

@@ -17,10 +17,6 @@ inline const QString FileName = QString::fromLatin1(schema::FileName);
 inline const QString GroupedQuery = QString::fromLatin1(schema::GroupedQuery);
 inline const QString FullQuery = QString::fromLatin1(schema::FullQuery);
 
-// The catalogue's connection string for the file at `path`; the path is
-// quoted as a value, so no character of it can add an attribute.
-QString connectionString(const QString &path);
-
 class TextCache;
 
 // Reads the current row of a recordset by column name, as `rs!TAB_BAS` does:

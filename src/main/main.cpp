@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "catalogue/jet/isolated_read.h"
+#include "jet/read_table.h"
 #include "controls/qt_host.h"
 #include "main/for_bds.h"
 

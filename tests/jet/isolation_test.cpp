@@ -2,11 +2,11 @@
 // read in process, and every misbehaviour of the reader program (a crash, a
 // hang, an exit code, a garbled or cut answer) a Failure naming the file.
 
-#include "catalogue/jet/isolated_read.h"
-#include "catalogue/jet/child_process.h"
-#include "catalogue/jet/jet_reader.h"
-#include "catalogue/jet/output_file.h"
-#include "catalogue/jet/reader_stream.h"
+#include "jet/read_table.h"
+#include "jet/child_process.h"
+#include "jet/in_process_read.h"
+#include "reader/output_file.h"
+#include "jet/pipe_stream.h"
 #include "common/failure.h"
 
 #include "support/damaged_files.h"

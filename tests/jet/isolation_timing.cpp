@@ -3,7 +3,7 @@
 //
 //   isolation_timing [file.mdb [runs]]   (default: the shared big-300000.mdb, 7)
 
-#include "catalogue/jet/isolated_read.h"
+#include "jet/read_table.h"
 #include "common/failure.h"
 
 #include <algorithm>

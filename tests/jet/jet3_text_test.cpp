@@ -3,9 +3,9 @@
 // on every platform, and the letters where code page 1252 differs from
 // Latin-1 in a patched copy of it.
 
-#include "catalogue/jet/isolated_read.h"
-#include "catalogue/jet/jet_text.h"
-#include "catalogue/jet/mdb.h"
+#include "jet/read_table.h"
+#include "jet/jet_text.h"
+#include "jet/mdb.h"
 #include "common/failure.h"
 
 #include "support/fixtures.h"

@@ -1,7 +1,7 @@
-#include "catalogue/jet/isolated_read.h"
-#include "catalogue/jet/jet_reader.h"
-#include "catalogue/jet/jet_text.h"
-#include "catalogue/jet/mdb.h"
+#include "jet/read_table.h"
+#include "jet/in_process_read.h"
+#include "jet/jet_text.h"
+#include "jet/mdb.h"
 #include "common/failure.h"
 
 #include "support/fixtures.h"

@@ -18,12 +18,12 @@ SQLITE = re.compile(r"^sqlite3")
 MDB = re.compile(r"^(mdbtools|glib)\.h$")
 ICU = re.compile(r"^unicode/")
 # The window may use every layer below it, and its three folders one another.
-WINDOW = ("common", "catalogue/jet", "catalogue/provider", "controls", "catalogue", "main", "browser")
+WINDOW = ("common", "jet", "catalogue/provider", "controls", "catalogue", "main", "browser")
 RULES = {
     "src/common": (("common",), (QT, SQLITE, MDB, ICU)),
-    "src/catalogue/jet": (("common", "catalogue/jet"), (QT, SQLITE, ICU)),
-    "src/catalogue/provider": (("common", "catalogue/jet", "catalogue/provider"), (QT, MDB)),
-    "src/catalogue/reader": (("common", "catalogue/jet"), (QT, SQLITE, ICU)),
+    "src/jet": (("common", "jet"), (QT, SQLITE, ICU)),
+    "src/reader": (("common", "jet", "reader"), (QT, SQLITE, ICU)),
+    "src/catalogue/provider": (("common", "jet", "catalogue/provider"), (QT, MDB)),
     "src/controls": (("common", "controls"), (SQLITE, MDB, ICU)),
     "src/main": (WINDOW, (MDB,)),
     "src/catalogue": (WINDOW, (MDB,)),
@@ -42,7 +42,7 @@ def rule_for(relative):
 
 
 def project_folder(header, source_dir):
-    """The layer folder of a project header ("catalogue/jet/x.h" -> "catalogue/jet"), or None."""
+    """The layer folder of a project header ("catalogue/provider/x.h" -> "catalogue/provider"), or None."""
     if not (source_dir / "src" / header).is_file():
         return None
     parts = header.split("/")

@@ -25,7 +25,7 @@ namespace {
 std::vector<std::string> fields(const std::string &path)
 {
     Connection connection;
-    connection.open(buildConnectionString(catalogue::schema::ProviderName, path));
+    connection.open(connectionString(path));
     Recordset rs;
     rs.open(catalogue::schema::FullQuery, connection);
     std::vector<std::string> rows;

@@ -10,7 +10,7 @@
 #include "catalogue/catalogue_schema.h"
 #include "catalogue/provider/connection.h"
 #include "catalogue/provider/connection_string.h"
-#include "catalogue/jet/isolated_read.h"
+#include "jet/read_table.h"
 #include "catalogue/provider/recordset.h"
 #include "common/failure.h"
 
@@ -87,7 +87,7 @@ int main(int argc, char **argv)
             forgetDecodedFiles();
             const Stopwatch total;
             Connection connection;
-            connection.open(buildConnectionString(catalogue::schema::ProviderName, path));
+            connection.open(connectionString(path));
             watch = {};
             connection.loadTable("TABLAS");
             best.note(1, "read into the SQL engine", watch.elapsed());

@@ -1,5 +1,5 @@
-#include "catalogue/jet/isolated_read.h"
-#include "catalogue/jet/native_file.h"
+#include "jet/read_table.h"
+#include "jet/native_file.h"
 #include "catalogue/catalogue_schema.h"
 #include "catalogue/provider/catalogue_data.h"
 #include "catalogue/provider/connection.h"
@@ -25,11 +25,6 @@ namespace {
 
 const char *const groupQuery = catalogue::schema::GroupedQuery;
 const char *const fieldQuery = catalogue::schema::FullQuery;
-
-std::string connectionString(const std::string &path)
-{
-    return buildConnectionString(catalogue::schema::ProviderName, path);
-}
 
 // Runs `what` and returns the Failure it throws (number 0 when none).
 template<typename F>

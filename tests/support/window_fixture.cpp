@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QTest>
 
-#include "catalogue/jet/isolated_read.h"
+#include "jet/read_table.h"
 
 WindowFixture::WindowFixture(const QString &fixture)
     : folder(fixture), host(folder.folder()), window(std::make_unique<ForBds>(host))

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
-#include "catalogue/jet/isolated_read.h"
+#include "jet/read_table.h"
 #include "common/failure.h"
 #include "support/damaged_files.h"
 #include "support/expected_texts.h"

@@ -1,7 +1,7 @@
 #include "catalogue/provider/catalogue_data.h"
 
-#include "catalogue/jet/isolated_read.h"
-#include "catalogue/jet/native_file.h"
+#include "jet/read_table.h"
+#include "jet/native_file.h"
 #include "catalogue/provider/jet_collation.h"
 #include "catalogue/provider/table_store.h"
 #include "common/failure.h"

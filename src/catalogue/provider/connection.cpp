@@ -1,6 +1,6 @@
 #include "catalogue/provider/connection.h"
 
-#include "catalogue/jet/jet_reader.h"
+#include "jet/in_process_read.h"
 #include "catalogue/provider/catalogue_data.h"
 #include "catalogue/provider/connection_string.h"
 #include "common/ascii.h"
@@ -9,8 +9,6 @@
 namespace tolvex::provider {
 
 namespace {
-
-constexpr const char *jetProvider = "microsoft.jet.oledb.4.0";
 
 std::string_view trimmed(std::string_view text)
 {
@@ -32,7 +30,7 @@ void Connection::open(const std::string &connectionString, const std::string &, 
     const auto provider = attributes.find("provider");
     if (provider == attributes.end() || trimmed(provider->second).empty())
         throw Failure(errors::ProviderFailure, "La cadena de conexión no indica el proveedor (Provider).");
-    if (!equalsIgnoringAsciiCase(trimmed(provider->second), jetProvider))
+    if (!equalsIgnoringAsciiCase(trimmed(provider->second), jetProviderName))
         throw Failure(errors::ProviderFailure, "No se encuentra el proveedor «" + provider->second
                                                    + "»: solo se admite Microsoft.Jet.OLEDB.4.0.");
     const auto source = attributes.find("data source");
@@ -62,11 +60,11 @@ const std::string &Connection::path() const
     return m_path;
 }
 
-sqlite3 *Connection::database()
+const std::shared_ptr<CatalogueData> &Connection::catalogue() const
 {
     if (!m_open)
         throw Failure(errors::ObjectClosed, "La conexión está cerrada.");
-    return m_data->database();
+    return m_data;
 }
 
 void Connection::loadTable(const std::string &table)

@@ -3,8 +3,6 @@
 #include <memory>
 #include <string>
 
-struct sqlite3;
-
 namespace tolvex::provider {
 
 class CatalogueData;
@@ -27,16 +25,16 @@ public:
     bool isOpen() const;
     const std::string &path() const;
 
-    // The SQL engine holding the file's tables, loaded on first use.
-    // Throws tolvex::Failure when the file cannot be read.
-    sqlite3 *database();
-    // Makes sure the named user table of the file is loaded into database().
-    // Throws errors::NoSuchTable when the file has no such table.
+    // The SQL engine of the file and the tables loaded into it, which a
+    // result shares (to read their texts in place, or its rows behind the
+    // caller). Throws errors::ObjectClosed when the connection is closed.
+    const std::shared_ptr<CatalogueData> &catalogue() const;
+    // Makes sure the named user table of the file is loaded into the
+    // catalogue's engine. Throws errors::NoSuchTable when the file has no such
+    // table.
     void loadTable(const std::string &table);
 
 private:
-    friend class Recordset;   // reads the loaded tables' texts in place
-
     std::string m_path;
     std::shared_ptr<CatalogueData> m_data;
     bool m_open = false;

@@ -37,6 +37,11 @@ std::string buildConnectionString(std::string_view provider, std::string_view da
     return "Provider=" + quoteConnectionValue(provider) + ";Data Source=" + quoteConnectionValue(dataSource);
 }
 
+std::string connectionString(std::string_view path)
+{
+    return buildConnectionString(jetProviderName, path);
+}
+
 std::map<std::string, std::string> parseConnectionString(std::string_view text)
 {
     std::map<std::string, std::string> attributes;

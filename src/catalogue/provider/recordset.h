@@ -1,48 +1,19 @@
 #pragma once
 
-#include "catalogue/jet/raw_table.h"
+#include "catalogue/provider/value.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tolvex::provider {
 
 class Connection;
+class QueryResult;
 
-// One field value of the current row. text() is the value's own text form: a
-// number gives its decimal digits, independent of the process locale.
-class Value
-{
-public:
-    using Kind = jet::ValueKind;
-
-    Value() = default;
-    static Value integer(std::int64_t v);
-    static Value real(double v);
-    static Value text(std::string_view v);   // view must outlive the Value
-
-    Kind kind() const { return m_kind; }
-    bool isNull() const { return m_kind == Kind::Null; }
-    // Text form; Null gives the empty text.
-    std::string toText() const;
-    // The value as stored, for its kind only.
-    std::int64_t integerValue() const { return m_integer; }
-    std::string_view textValue() const { return m_text; }
-    // A flag: set when not equal to 0. Null is not set. A text that is not a
-    // number throws errors::TypeMismatch.
-    bool isSet() const;
-
-private:
-    Kind m_kind = Kind::Null;
-    std::int64_t m_integer = 0;
-    double m_real = 0.0;
-    std::string_view m_text;
-};
-
-// A static, read-only recordset over the result of one SQL text.
+// A static, read-only recordset over the result of one SQL text: the
+// face of a QueryResult.
 class Recordset
 {
 public:
@@ -79,8 +50,7 @@ public:
     std::shared_ptr<const void> textOwner() const;
 
 private:
-    struct Result;
-    std::unique_ptr<Result> m_result;
+    std::unique_ptr<QueryResult> m_result;
     std::int64_t m_row = 0;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/jet/raw_table.h"
+#include "jet/raw_table.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/jet/reader_stream.h"
+#include "jet/pipe_stream.h"
 
 namespace tolvex::jet {
 

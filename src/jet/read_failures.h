@@ -2,10 +2,10 @@
 
 #include <string>
 
-// How the reader of Jet files words its failures (in Spanish, as the program
-// shows them): the file-level reader (jet_reader.cpp), the table-level one
-// (table_reader.cpp) and the read through the reader program all name a file
-// or a table the same way.
+// How the Jet file engine words its failures (in Spanish, as the program
+// shows them): the read in process, at the file level (in_process_read.cpp)
+// and the table level (table_decoder.cpp), and the read through the reader
+// program all name a file or a table the same way.
 namespace tolvex::jet {
 
 // "«text»": how messages quote a file or table name.

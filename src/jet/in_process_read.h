@@ -1,11 +1,11 @@
 #pragma once
 
-#include "catalogue/jet/raw_table.h"
+#include "jet/raw_table.h"
 
 #include <string>
 
-// The reader of Jet files, in this process: what the reader program runs
-// (and the fuzz target, and the viewer when no reader program is set).
+// The read of a Jet file in this process: what the reader program runs (and
+// the fuzz target, and the viewer when no reader program is set).
 namespace tolvex::jet {
 
 // Checks cheaply, without the database library, that `path` names a readable

@@ -1,12 +1,12 @@
 #pragma once
 
-// The table-level half of the in-process reader (jet_reader.cpp is the file
-// level): the rows of one table, decoded from the file's pages.
+// The table-level half of the read in process (in_process_read.cpp is the
+// file level): the rows of one table, decoded from the file's pages.
 
-#include "catalogue/jet/jet_text.h"
-#include "catalogue/jet/mdb.h"
-#include "catalogue/jet/raw_table.h"
-#include "catalogue/jet/read_failures.h"
+#include "jet/jet_text.h"
+#include "jet/mdb.h"
+#include "jet/raw_table.h"
+#include "jet/read_failures.h"
 
 #include <cstdint>
 #include <functional>
@@ -32,10 +32,10 @@ struct JetFile
     const CodePage *codePage = nullptr;   // the code page of a Jet 3 file's text
 };
 
-class TableReader
+class TableDecoder
 {
 public:
-    TableReader(const JetFile &file, const std::string &tableName, MdbTableDef *table);
+    TableDecoder(const JetFile &file, const std::string &tableName, MdbTableDef *table);
 
     // Calls row(fields) for every live row, in stored order; the fields
     // describe bytes of the page buffer. Returns the rows seen.
@@ -47,7 +47,7 @@ public:
 private:
     std::vector<std::uint32_t> dataPages();
     // The steps of decodeField. The first two run for every value: inline,
-    // defined in table_reader.cpp, the one file that calls them.
+    // defined in table_decoder.cpp, the one file that calls them.
     inline std::span<const unsigned char> fieldBytes(const MdbField &field) const;
     inline const unsigned char *fixedBytes(std::span<const unsigned char> bytes, std::size_t size) const;
     void decodeNumeric(const MdbColumn &column, int start, RawValue &value, std::string &text);

@@ -11,10 +11,10 @@
 // the BMP), Jet 3 text by appendCodePageText from the file's code page (the
 // library built without iconv would read it as Latin-1).
 
-#include "catalogue/jet/table_reader.h"
+#include "jet/table_decoder.h"
 
-#include "catalogue/jet/jet_text.h"
-#include "catalogue/jet/little_endian.h"
+#include "jet/jet_text.h"
+#include "jet/little_endian.h"
 
 #include <algorithm>
 #include <charconv>
@@ -133,13 +133,13 @@ double widenedSingle(std::uint32_t bits)
 
 }   // namespace
 
-TableReader::TableReader(const JetFile &file, const std::string &tableName, MdbTableDef *table)
+TableDecoder::TableDecoder(const JetFile &file, const std::string &tableName, MdbTableDef *table)
     : m_file(file), m_path(file.path), m_name(tableName), m_mdb(file.mdb.get()), m_table(table),
       m_codePage(file.codePage)
 {
 }
 
-void TableReader::decodeText(const unsigned char *bytes, std::size_t size, std::string &out)
+void TableDecoder::decodeText(const unsigned char *bytes, std::size_t size, std::string &out)
 {
     out.clear();
     if (m_codePage)
@@ -150,7 +150,7 @@ void TableReader::decodeText(const unsigned char *bytes, std::size_t size, std::
 
 // Memo and OLE values live in the row (inline), on one other page, or in a
 // chain of pages.
-void TableReader::readLongValue(const unsigned char *field, std::size_t size, std::string &out)
+void TableDecoder::readLongValue(const unsigned char *field, std::size_t size, std::string &out)
 {
     out.clear();
     if (size < std::size_t(memoOverhead))
@@ -196,7 +196,7 @@ void TableReader::readLongValue(const unsigned char *field, std::size_t size, st
 }
 
 // The bytes of a value that is not Null, checked to lie within its page.
-std::span<const unsigned char> TableReader::fieldBytes(const MdbField &field) const
+std::span<const unsigned char> TableDecoder::fieldBytes(const MdbField &field) const
 {
     const int pageSize = int(m_mdb->fmt->pg_size);
     const int start = field.start;
@@ -207,7 +207,7 @@ std::span<const unsigned char> TableReader::fieldBytes(const MdbField &field) co
 }
 
 // The start of a fixed-size value's bytes, checked to be `size` long at least.
-const unsigned char *TableReader::fixedBytes(std::span<const unsigned char> bytes, std::size_t size) const
+const unsigned char *TableDecoder::fixedBytes(std::span<const unsigned char> bytes, std::size_t size) const
 {
     if (bytes.size() < size)
         damage("un campo numérico es más corto que su tipo");
@@ -216,7 +216,7 @@ const unsigned char *TableReader::fixedBytes(std::span<const unsigned char> byte
 
 // A Decimal value, from the library's text of it: a number when the whole
 // text reads as one, else the text itself.
-void TableReader::decodeNumeric(const MdbColumn &column, int start, RawValue &value, std::string &text)
+void TableDecoder::decodeNumeric(const MdbColumn &column, int start, RawValue &value, std::string &text)
 {
     std::unique_ptr<char, GFreer> digits(mdb_numeric_to_string(m_mdb, start, column.col_scale, column.col_prec));
     const char *begin = digits ? digits.get() : "";
@@ -232,13 +232,13 @@ void TableReader::decodeNumeric(const MdbColumn &column, int start, RawValue &va
 }
 
 // A replication ID, as the library writes it.
-void TableReader::guidText(int start, std::string &text) const
+void TableDecoder::guidText(int start, std::string &text) const
 {
     std::unique_ptr<char, GFreer> guid(mdb_uuid_to_string(m_mdb->pg_buf, start));
     text = guid ? guid.get() : "";
 }
 
-void TableReader::decodeField(const MdbColumn &column, const MdbField &field, RawValue &value, std::string &text)
+void TableDecoder::decodeField(const MdbColumn &column, const MdbField &field, RawValue &value, std::string &text)
 {
     value = RawValue{};
     if (column.col_type == MDB_BOOL) {
@@ -306,7 +306,7 @@ void TableReader::decodeField(const MdbColumn &column, const MdbField &field, Ra
 // The pages holding the table's rows, in increasing order, from its usage
 // map. The library's own walk of the map trusts it (a map of size 0 or a
 // short one makes it read outside the map), so the map is read here.
-std::vector<std::uint32_t> TableReader::dataPages()
+std::vector<std::uint32_t> TableDecoder::dataPages()
 {
     const std::size_t pageSize = std::size_t(m_mdb->fmt->pg_size);
     const std::size_t mapSize = m_table->usage_map ? m_table->map_sz : 0;
@@ -435,7 +435,7 @@ private:
 
 }   // namespace
 
-unsigned long TableReader::forEachRow(const std::function<void(const std::vector<MdbField> &)> &row)
+unsigned long TableDecoder::forEachRow(const std::function<void(const std::vector<MdbField> &)> &row)
 {
     const unsigned columnCount = m_table->num_cols;
     std::vector<MdbField> fields(columnCount == 0 ? 1 : columnCount);
@@ -485,7 +485,7 @@ unsigned long TableReader::forEachRow(const std::function<void(const std::vector
     return rows;
 }
 
-void TableReader::run(RowSink &sink)
+void TableDecoder::run(RowSink &sink)
 {
     const unsigned columnCount = m_table->num_cols;
     std::vector<const MdbColumn *> columns(columnCount);

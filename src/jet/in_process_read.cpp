@@ -1,14 +1,14 @@
 // The file-level half of the in-process reader: checks the file, opens it
 // with libmdb, reads its object catalogue and finds the table, whose rows
-// TableReader (table_reader.cpp) then reads.
+// TableDecoder (table_decoder.cpp) then reads.
 
-#include "catalogue/jet/jet_reader.h"
+#include "jet/in_process_read.h"
 
-#include "catalogue/jet/jet_text.h"
-#include "catalogue/jet/little_endian.h"
-#include "catalogue/jet/native_file.h"
-#include "catalogue/jet/read_failures.h"
-#include "catalogue/jet/table_reader.h"
+#include "jet/jet_text.h"
+#include "jet/little_endian.h"
+#include "jet/native_file.h"
+#include "jet/read_failures.h"
+#include "jet/table_decoder.h"
 #include "common/ascii.h"
 #include "common/failure.h"
 
@@ -214,7 +214,7 @@ std::vector<CatalogueObject> readCatalogue(const JetFile &file)
     const unsigned idAt = fieldOf(id), nameAt = fieldOf(name), typeAt = fieldOf(type), flagsAt = fieldOf(flags);
 
     std::vector<CatalogueObject> found;
-    TableReader reader(file, "MSysObjects", def);
+    TableDecoder reader(file, "MSysObjects", def);
     RawValue value;
     std::string text;
     const auto number = [&](const MdbColumn *column, const MdbField &field) -> std::int64_t {
@@ -270,7 +270,7 @@ void readTableInProcess(const std::string &path, const std::string &table, RowSi
         damaged(path, table, "no se pueden leer las columnas de la tabla");
     }
 
-    TableReader reader(file, table, definition.def.get());
+    TableDecoder reader(file, table, definition.def.get());
     reader.run(sink);
 }
 

@@ -1,8 +1,7 @@
-#include "catalogue/jet/output_file.h"
+#include "reader/output_file.h"
 
-#ifdef _WIN32
-#include "catalogue/jet/child_process.h"
-#include "catalogue/jet/little_endian.h"
+#include "jet/child_process.h"
+#include "jet/little_endian.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -46,5 +45,3 @@ stream::Writer::Output outputThroughFile(void *file, int notices)
 }
 
 }   // namespace tolvex::jet
-
-#endif

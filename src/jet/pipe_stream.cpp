@@ -1,6 +1,6 @@
-#include "catalogue/jet/reader_stream.h"
+#include "jet/pipe_stream.h"
 
-#include "catalogue/jet/little_endian.h"
+#include "jet/little_endian.h"
 #include "common/failure.h"
 #include "common/hash.h"
 

@@ -1,5 +1,5 @@
-#include "catalogue/jet/jet_text.h"
-#include "catalogue/jet/little_endian.h"
+#include "jet/jet_text.h"
+#include "jet/little_endian.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "catalogue/jet/read_failures.h"
+#include "jet/read_failures.h"
 
 #include "common/failure.h"
 

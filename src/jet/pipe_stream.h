@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/jet/raw_table.h"
+#include "jet/raw_table.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
-// The answer of the reader program: a table's columns and rows, or a
-// failure, as a stream of frames (a tag byte, a little-endian 32-bit length,
+// The pipe's format, spoken by both of its ends: the reader program's answer
+// (written by stream::Writer), read at the viewer's end (stream::Reader): a
+// table's columns and rows, or a failure, as a stream of frames (a tag byte, a little-endian 32-bit length,
 // then the frame's bytes). The stream ends with an End or a Failure frame;
 // anything after that, or a stream cut short, is a garbled answer.
 //

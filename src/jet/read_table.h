@@ -1,13 +1,16 @@
 #pragma once
 
-#include "catalogue/jet/raw_table.h"
+#include "jet/raw_table.h"
 
 #include <string>
 
 namespace tolvex::jet {
 
+// The Jet file engine's entry point, and the viewer's end of the pipe to the
+// reader program.
+
 // Reads every row of one user table of a Jet/ACE file, in stored order, with
-// the failures of readTableInProcess (jet_reader.h).
+// the failures of readTableInProcess (in_process_read.h).
 //
 // The database library is not safe on damaged files (it can crash or loop),
 // so when a reader program is set the rows are read by that program, in a

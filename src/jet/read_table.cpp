@@ -1,12 +1,12 @@
 // readTable: the read of a table in the reader program, under a time limit,
 // or in this process when no reader program is set.
 
-#include "catalogue/jet/isolated_read.h"
+#include "jet/read_table.h"
 
-#include "catalogue/jet/child_process.h"
-#include "catalogue/jet/jet_reader.h"
-#include "catalogue/jet/read_failures.h"
-#include "catalogue/jet/reader_stream.h"
+#include "jet/child_process.h"
+#include "jet/in_process_read.h"
+#include "jet/read_failures.h"
+#include "jet/pipe_stream.h"
 #include "common/failure.h"
 
 #include <chrono>

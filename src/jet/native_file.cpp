@@ -1,4 +1,4 @@
-#include "catalogue/jet/native_file.h"
+#include "jet/native_file.h"
 
 #ifdef _WIN32
 #include "common/wide_text.h"

@@ -2,7 +2,7 @@
 // character of each byte 0x80..0xFF (bytes below 0x80 are ASCII in all of
 // them). A byte a code page leaves undefined reads as U+FFFD.
 
-#include "catalogue/jet/jet_text.h"
+#include "jet/jet_text.h"
 
 namespace tolvex::jet {
 
