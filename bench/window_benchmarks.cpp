@@ -11,12 +11,15 @@
 #include <QTableView>
 
 #include "bench_support.h"
+#include "browser/field_search.h"
 #include "browser/find_field_dialog.h"
 #include "catalogue/jet/isolated_read.h"
 #include "catalogue/jet/mdb.h"
 #include "common/failure.h"
 #include "controls/list_view.h"
 #include "controls/twips.h"
+
+using namespace tolvex;
 
 namespace bench {
 
@@ -265,7 +268,7 @@ void findField(benchmark::State &state, const QString &text, bool first)
         return;
     }
     ForBds &w = *program->window;
-    w.openFindField();
+    w.fieldSearch().open();
     if (w.findChild<FindFieldDialog *>() == nullptr) {
         state.SkipWithError("Ctrl+F opened no dialog");
         return;

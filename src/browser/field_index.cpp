@@ -6,17 +6,10 @@
 #include <utility>
 
 #include "browser/search_fold.h"
+#include "catalogue/catalogue_schema.h"
 #include "controls/text_grid.h"
 
-namespace {
-
-// Cache columns.
-constexpr int DatabaseColumn = 0;
-constexpr int TableColumn = 1;
-constexpr int FieldColumn = 2;
-constexpr int DescriptionColumn = 3;
-
-}   // namespace
+namespace tolvex {
 
 FieldIndex::FieldIndex(const TextGrid &cache) : m_cache(cache) {}
 
@@ -47,14 +40,14 @@ FieldIndex::Matches FieldIndex::find(QStringView text)
 {
     Matches matches;
     const QString needle = searchFold(text.trimmed());
-    if (needle.isEmpty() || m_cache.Cols() <= DescriptionColumn)
+    if (needle.isEmpty() || m_cache.Cols() <= cache::Description)
         return matches;
     foldAhead(std::size_t(-1));
     m_hit.assign(m_folded.size(), 0);
     m_folded.mark(needle, m_hit);
 
-    const TextGrid::Column &fields = m_cache.columnEntries(FieldColumn);
-    const TextGrid::Column &descriptions = m_cache.columnEntries(DescriptionColumn);
+    const TextGrid::Column &fields = m_cache.columnEntries(cache::Field);
+    const TextGrid::Column &descriptions = m_cache.columnEntries(cache::Description);
     matches.rows.reserve(fields.size());
     for (std::size_t row = 1; row < fields.size(); ++row)
         if (m_hit[fields[row]] || m_hit[descriptions[row]])
@@ -80,8 +73,8 @@ int FieldIndex::tableNumber(TextGrid::Index database, TextGrid::Index table)
 
 int FieldIndex::countTables(const std::vector<int> &rows)
 {
-    const TextGrid::Column &databases = m_cache.columnEntries(DatabaseColumn);
-    const TextGrid::Column &tables = m_cache.columnEntries(TableColumn);
+    const TextGrid::Column &databases = m_cache.columnEntries(cache::Database);
+    const TextGrid::Column &tables = m_cache.columnEntries(cache::Table);
     std::vector<std::uint8_t> seen(std::size_t(m_tableOfNames.size()), 0);
     int count = 0;
     // Rows of a table come together and mostly share their texts' numbers.
@@ -101,3 +94,5 @@ int FieldIndex::countTables(const std::vector<int> &rows)
     }
     return count;
 }
+
+}   // namespace tolvex

@@ -10,6 +10,8 @@
 #include "browser/folded_texts.h"
 #include "controls/text_grid.h"
 
+namespace tolvex {
+
 // Finds the structure cache's rows whose field name or description holds a
 // text, ignoring letter case and accents (see searchFold).
 //
@@ -53,3 +55,5 @@ private:
     QHash<quint64, int> m_tableOfEntries;
     QHash<std::pair<QString, QString>, int> m_tableOfNames;
 };
+
+}   // namespace tolvex

@@ -12,6 +12,8 @@
 
 #include "browser/find_field_model.h"
 
+namespace tolvex {
+
 namespace {
 
 QString count(int n, const char *one, const char *many)
@@ -155,3 +157,5 @@ bool FindFieldDialog::eventFilter(QObject *watched, QEvent *event)
     }
     return QDialog::eventFilter(watched, event);
 }
+
+}   // namespace tolvex

@@ -5,11 +5,13 @@
 
 #include "browser/field_index.h"
 
-class FindFieldModel;
 class QLabel;
 class QLineEdit;
 class QTableView;
-class TextGrid;
+
+namespace tolvex {
+
+class FindFieldModel;
 
 // "Buscar campo": a text box, the structure cache's fields whose name or
 // description holds its text, and a line with their count. Choosing a match
@@ -52,3 +54,5 @@ private:
 
 // The count line's text for `fields` matches in `tables` tables.
 QString matchCountText(bool emptyText, int fields, int tables);
+
+}   // namespace tolvex

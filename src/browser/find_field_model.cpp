@@ -1,11 +1,15 @@
 #include "browser/find_field_model.h"
 
+#include "catalogue/catalogue_schema.h"
 #include "controls/text_grid.h"
+
+namespace tolvex {
 
 namespace {
 
 // The cache column shown in each of the model's columns.
-constexpr int CacheColumn[FindFieldModel::ColumnCount] = {2, 3, 0, 1};
+constexpr cache::Column CacheColumn[FindFieldModel::ColumnCount] = {cache::Field, cache::Description, cache::Database,
+                                                                    cache::Table};
 
 // One line of text: a description may hold line breaks.
 QString oneLine(const QString &text)
@@ -75,3 +79,5 @@ QVariant FindFieldModel::headerData(int section, Qt::Orientation orientation, in
         return {};
     }
 }
+
+}   // namespace tolvex

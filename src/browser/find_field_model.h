@@ -5,6 +5,8 @@
 
 class TextGrid;
 
+namespace tolvex {
+
 // The matches of a field search: one row per structure cache row, its texts
 // read from the cache only when a view asks for them, so a search with
 // hundreds of thousands of matches costs one vector of row numbers.
@@ -29,3 +31,5 @@ private:
     const TextGrid &m_cache;
     std::vector<int> m_rows;
 };
+
+}   // namespace tolvex

@@ -5,17 +5,18 @@
 #include "catalogue/provider/recordset.h"
 #include "controls/host.h"
 
-void ForBds::AbreConexion(tolvex::ObjectVar<tolvex::provider::Connection> &cn, const QString &path)
+namespace tolvex {
+
+void ForBds::AbreConexion(ObjectVar<provider::Connection> &cn, const QString &path)
 {
-    Cadena = catalogue::connectionString(path);
+    Cadena = connectionString(path);
     cn.emplace();
     cn->open(Cadena.toStdString(), {}, {}, -1);
 }
 
-void ForBds::AbreConsulta(tolvex::ObjectVar<tolvex::provider::Recordset> &rs,
-                          tolvex::ObjectVar<tolvex::provider::Connection> &cn, const QString &sql)
+void ForBds::AbreConsulta(ObjectVar<provider::Recordset> &rs, ObjectVar<provider::Connection> &cn, const QString &sql)
 {
-    using tolvex::provider::Recordset;
+    using provider::Recordset;
     rs.emplace();
     Cadena = sql;
     // The query may take a while on a big catalogue.
@@ -24,3 +25,5 @@ void ForBds::AbreConsulta(tolvex::ObjectVar<tolvex::provider::Recordset> &rs,
         rs->open(text, *cn, Recordset::adOpenStatic, Recordset::adLockReadOnly, Recordset::adCmdText);
     });
 }
+
+}   // namespace tolvex

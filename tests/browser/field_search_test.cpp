@@ -12,6 +12,8 @@
 #include "browser/search_fold.h"
 #include "controls/text_grid.h"
 
+using namespace tolvex;
+
 TEST(FieldSearch, FoldingDropsAccentsAndCaseButKeepsEnye)
 {
     const struct

@@ -25,9 +25,9 @@ namespace {
 std::vector<std::string> fields(const std::string &path)
 {
     Connection connection;
-    connection.open(buildConnectionString(catalogue::schema::ProviderName, path));
+    connection.open(buildConnectionString(tolvex::schema::ProviderName, path));
     Recordset rs;
-    rs.open(catalogue::schema::FullQuery, connection);
+    rs.open(tolvex::schema::FullQuery, connection);
     std::vector<std::string> rows;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         rows.push_back(rs.field("TAB_BAS").toText() + "/" + rs.field("TAB_NOM").toText() + "/"

@@ -23,12 +23,12 @@ using fixtures::Row;
 
 namespace {
 
-const char *const groupQuery = catalogue::schema::GroupedQuery;
-const char *const fieldQuery = catalogue::schema::FullQuery;
+const char *const groupQuery = tolvex::schema::GroupedQuery;
+const char *const fieldQuery = tolvex::schema::FullQuery;
 
 std::string connectionString(const std::string &path)
 {
-    return buildConnectionString(catalogue::schema::ProviderName, path);
+    return buildConnectionString(tolvex::schema::ProviderName, path);
 }
 
 // Runs `what` and returns the Failure it throws (number 0 when none).

@@ -20,6 +20,8 @@
 #include "support/list_contents.h"
 #include "support/window_fixture.h"
 
+using namespace tolvex;
+
 namespace {
 
 // How the user answers: the n-th error box (from 0) gets answer(n).

@@ -13,6 +13,7 @@
 #include <memory>
 #include <gtest/gtest.h>
 
+#include "browser/field_search.h"
 #include "browser/find_field_dialog.h"
 #include "browser/find_field_model.h"
 #include "controls/list_model.h"
@@ -21,6 +22,8 @@
 #include "catalogue/text_rules.h"
 #include "support/list_contents.h"
 #include "support/window_fixture.h"
+
+using namespace tolvex;
 
 namespace {
 
@@ -153,7 +156,7 @@ TEST(FindField, CtrlFDoesNothingWithoutATree)
     f.startUp();
     ASSERT_FALSE(f.window->Tw1->Visible());
     QTest::keyClick(f.window.get(), Qt::Key_F, Qt::ControlModifier);
-    f.window->openFindField();
+    f.window->fieldSearch().open();
     EXPECT_EQ(f.window->findChild<FindFieldDialog *>(), nullptr);
 }
 
@@ -172,7 +175,7 @@ TEST(FindField, ChoosingAnyRowSelectsItsTableAndField)
                 w.Lw1->currentView()->model()->sort(0, Qt::DescendingOrder);
             for (int row = 1; row < w.MhDat.Rows(); ++row) {
                 SCOPED_TRACE(testing::Message() << "row " << row << (sorted ? " sorted" : ""));
-                w.showCacheRow(row);
+                w.fieldSearch().showCacheRow(row);
                 // The chosen node (the current one too, once the tree has the focus).
                 QTreeWidgetItem *current = w.Tw1->selectedItems().value(0);
                 ASSERT_NE(current, nullptr);
@@ -273,7 +276,7 @@ TEST(FindField, SearchDuringTheStructureLoad)
         }
         if (w.Fila < 1 || w.Fila % 40 != 0)
             return;
-        w.openFindField();
+        w.fieldSearch().open();
         FindFieldDialog &d = *w.findChild<FindFieldDialog *>();
         if (!tester)
             tester = std::make_unique<QAbstractItemModelTester>(d.matchList()->model(),
@@ -288,7 +291,7 @@ TEST(FindField, SearchDuringTheStructureLoad)
         ++searches;
         EXPECT_EQ(matchedRows(d), wanted) << "at row " << w.Fila;
         if (!wanted.empty()) {
-            w.showCacheRow(wanted.back());
+            w.fieldSearch().showCacheRow(wanted.back());
             EXPECT_EQ(selectedItem(*w.Lw1), cacheItem(w, wanted.back()));
         }
         w.activateWindow();   // the start-up waits for the window's activation

@@ -1,13 +1,19 @@
-#include "main/for_bds.h"
+#include "browser/field_search.h"
 
+#include <QShortcut>
 #include <QTimer>
 #include <optional>
 
 #include "browser/column_filter.h"
+#include "browser/field_index.h"
 #include "browser/find_field_dialog.h"
+#include "catalogue/catalogue_schema.h"
 #include "catalogue/node_keys.h"
-#include "controls/list_view.h"
 #include "catalogue/text_rules.h"
+#include "controls/list_view.h"
+#include "main/for_bds.h"
+
+namespace tolvex {
 
 namespace {
 
@@ -17,7 +23,7 @@ namespace {
 // a click on it lists them all.
 TreeNode nodeOfRow(const TreeView &tree, const QString &database, const QString &table)
 {
-    TreeNode base = tree.Nodes.Item(catalogue::databaseKey(database));
+    TreeNode base = tree.Nodes.Item(databaseKey(database));
     for (int i = 0; base.isNull() && i < tree.topLevelItemCount(); ++i) {
         const TreeNode candidate(tree.topLevelItem(i));
         if (sameName(candidate.Text(), database))
@@ -25,7 +31,7 @@ TreeNode nodeOfRow(const TreeView &tree, const QString &database, const QString 
     }
     if (base.isNull())
         return {};
-    TreeNode node = tree.Nodes.Item(catalogue::tableKey(base.Text(), table));
+    TreeNode node = tree.Nodes.Item(tableKey(base.Text(), table));
     for (int i = 0; node.isNull() && i < base.item()->childCount(); ++i) {
         const TreeNode candidate(base.item()->child(i));
         if (sameName(candidate.Text(), table))
@@ -42,10 +48,10 @@ int listPosition(const TextGrid &cache, int row, const QString &database, const 
     const auto named = [&](int column, const QString &name) {
         return ColumnFilter(cache, column, [&name](const QString &cell) { return sameName(cell, name); });
     };
-    auto inDatabase = named(0, database);
+    auto inDatabase = named(cache::Database, database);
     std::optional<decltype(inDatabase)> inTable;
     if (table != nullptr)
-        inTable.emplace(named(1, *table));
+        inTable.emplace(named(cache::Table, *table));
     int position = 0;
     for (int r = 1; r <= row; ++r)
         if (inDatabase.passes(r) && (!inTable || inTable->passes(r)))
@@ -55,46 +61,65 @@ int listPosition(const TextGrid &cache, int row, const QString &database, const 
 
 }   // namespace
 
-void ForBds::openFindField()
+FieldSearch::FieldSearch(ForBds &window)
+    : m_window(window), m_index(std::make_unique<FieldIndex>(window.MhDat)),
+      m_find(std::make_unique<QShortcut>(QKeySequence::Find, &window)),
+      m_findAgain(std::make_unique<QShortcut>(QKeySequence(Qt::Key_F3), &window))
 {
-    // Nothing to search before the tree is there.
-    if (!Tw1->Visible())
-        return;
-    if (m_findField == nullptr) {
-        m_findField = new FindFieldDialog(MhDat, *m_fieldIndex, this);
-        connect(m_findField, &FindFieldDialog::fieldChosen, this, &ForBds::showCacheRow);
-    }
-    m_findField->bringUp();
+    QObject::connect(m_find.get(), &QShortcut::activated, m_find.get(), [this] { open(); });
+    QObject::connect(m_findAgain.get(), &QShortcut::activated, m_findAgain.get(), [this] {
+        if (m_dialog != nullptr && m_dialog->isVisible())
+            open();
+    });
 }
 
-void ForBds::foldFieldTextsAhead()
+FieldSearch::~FieldSearch() = default;
+
+void FieldSearch::open()
+{
+    if (!m_window.Tw1->Visible())
+        return;
+    if (m_dialog == nullptr) {
+        m_dialog = std::make_unique<FindFieldDialog>(m_window.MhDat, *m_index, &m_window);
+        QObject::connect(m_dialog.get(), &FindFieldDialog::fieldChosen, m_dialog.get(),
+                         [this](int row) { showCacheRow(row); });
+    }
+    m_dialog->bringUp();
+}
+
+void FieldSearch::foldAhead()
 {
     // A few milliseconds a slice: the window stays quick to answer.
     constexpr std::size_t TextsPerSlice = 8192;
     if (m_foldAhead == nullptr) {
-        m_foldAhead = new QTimer(this);
+        m_foldAhead = std::make_unique<QTimer>();
         m_foldAhead->setInterval(0);
-        connect(m_foldAhead, &QTimer::timeout, this, [this] {
-            if (m_fieldIndex->foldAhead(TextsPerSlice))
+        QObject::connect(m_foldAhead.get(), &QTimer::timeout, m_foldAhead.get(), [this] {
+            if (m_index->foldAhead(TextsPerSlice))
                 m_foldAhead->stop();
         });
     }
     m_foldAhead->start();
 }
 
-void ForBds::showCacheRow(int row)
+void FieldSearch::showCacheRow(int row)
 {
-    if (row < 1 || row >= MhDat.Rows() || MhDat.Cols() < 4)
+    const TextGrid &cache = m_window.MhDat;
+    if (row < 1 || row >= cache.Rows() || cache.Cols() <= cache::Description)
         return;
-    const TreeNode node = nodeOfRow(*Tw1, MhDat.TextMatrix(row, 0), MhDat.TextMatrix(row, 1));
+    TreeView &tree = *m_window.Tw1;
+    const TreeNode node = nodeOfRow(tree, cache.TextMatrix(row, cache::Database), cache.TextMatrix(row, cache::Table));
     if (node.isNull())
         return;
     // The tree raises no event while it opens the database: the list is
     // filled once, as a click on the node fills it.
-    Tw1->selectAndShow(node.Key());
-    Tw1_NodeClick(node);
+    tree.selectAndShow(node.Key());
+    m_window.Tw1_NodeClick(node);
     const bool tableNode = !node.Parent().isNull();
-    const int position = listPosition(MhDat, row, NomBas, tableNode ? &NomTab : nullptr);
-    if (position >= 1 && position <= Lw1->ListItems.Count() && Lw1->Visible())
-        Lw1->selectAndShow(position);
+    const int position = listPosition(cache, row, m_window.NomBas, tableNode ? &m_window.NomTab : nullptr);
+    ListView &list = *m_window.Lw1;
+    if (position >= 1 && position <= list.ListItems.Count() && list.Visible())
+        list.selectAndShow(position);
 }
+
+}   // namespace tolvex
