@@ -279,7 +279,7 @@ void findField(benchmark::State &state, const QString &text, bool first)
         std::unique_ptr<FieldIndex> index;
         std::unique_ptr<FindFieldDialog> fresh;
         if (first) {
-            index = std::make_unique<FieldIndex>(w.MhDat);
+            index = std::make_unique<FieldIndex>(w.MhDat, *w.Tw1);
             const auto start = Clock::now();
             while (!index->foldAhead(8192)) {
             }

@@ -62,7 +62,7 @@ int listPosition(const TextGrid &cache, int row, const QString &database, const 
 }   // namespace
 
 FieldSearch::FieldSearch(ForBds &window)
-    : m_window(window), m_index(std::make_unique<FieldIndex>(window.MhDat)),
+    : m_window(window), m_index(std::make_unique<FieldIndex>(window.MhDat, *window.Tw1)),
       m_find(std::make_unique<QShortcut>(QKeySequence::Find, &window)),
       m_findAgain(std::make_unique<QShortcut>(QKeySequence(Qt::Key_F3), &window))
 {
@@ -83,8 +83,36 @@ void FieldSearch::open()
         m_dialog = std::make_unique<FindFieldDialog>(m_window.MhDat, *m_index, &m_window);
         QObject::connect(m_dialog.get(), &FindFieldDialog::fieldChosen, m_dialog.get(),
                          [this](int row) { showCacheRow(row); });
+        QObject::connect(m_dialog.get(), &FindFieldDialog::nodeChosen, m_dialog.get(),
+                         [this](const QString &key) { showNode(key); });
+        QObject::connect(m_dialog.get(), &QDialog::finished, m_dialog.get(), [this] { plainSelection(false); });
     }
-    m_dialog->bringUp();
+    const ListView &list = *m_window.Lw1;
+    m_dialog->bringUp(QRect(list.mapToGlobal(QPoint(0, 0)), list.size()));
+    plainSelection(true);
+}
+
+void FieldSearch::plainSelection(bool plain)
+{
+    // What the dialog chose shows in the colours of the active window's
+    // selection, not in the pale ones of an inactive one, while it is open.
+    // (A palette that sets no colour gives the control its parent's again.)
+    for (QWidget *control : {static_cast<QWidget *>(m_window.Tw1), static_cast<QWidget *>(m_window.Lw1)}) {
+        QPalette colours;
+        if (plain) {
+            for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+                colours.setColor(QPalette::Inactive, role, m_window.palette().color(QPalette::Active, role));
+        }
+        control->setPalette(colours);
+    }
+}
+
+void FieldSearch::showNode(const QString &key)
+{
+    TreeView &tree = *m_window.Tw1;
+    const TreeNode node = tree.selectAndShow(key);
+    if (!node.isNull())
+        m_window.Tw1_NodeClick(node);
 }
 
 void FieldSearch::foldAhead()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <memory>
 
 class QShortcut;
@@ -13,8 +14,9 @@ class ForBds;
 
 // Finding a field in the window (Ctrl+F, F3 to bring the dialog back): the
 // index over the window's structure cache, the dialog, and the idle work
-// that folds the cache's texts before a first search needs them. A chosen
-// match is shown in the window as a click on its node shows it.
+// that folds the cache's texts and the tree's names before a first search
+// needs them. A chosen match is shown in the window as a click on its node
+// shows it.
 class FieldSearch
 {
 public:
@@ -34,10 +36,16 @@ public:
     // its node does, and selects the row's field in the list.
     void showCacheRow(int row);
 
+    // Selects the node of `key` in the tree (opening its database) and
+    // lists it as a click on the node does.
+    void showNode(const QString &key);
+
     // The dialog, once it was opened.
     FindFieldDialog *dialog() const { return m_dialog.get(); }
 
 private:
+    void plainSelection(bool plain);
+
     ForBds &m_window;
     // The dialog and the idle work use the index: they go before it.
     std::unique_ptr<FieldIndex> m_index;
