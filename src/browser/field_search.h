@@ -12,8 +12,9 @@ class FieldIndex;
 class FindFieldDialog;
 class ForBds;
 
-// Finding a field in the window (Ctrl+F, F3 to bring the dialog back): the
-// index over the window's structure cache, the dialog, and the idle work
+// The window's search (Ctrl+F, F3 to bring the dialog back) for databases
+// and tables by name and fields by name or description: the index over the
+// window's tree and structure cache, the dialog, and the idle work
 // that folds the cache's texts and the tree's names before a first search
 // needs them. A chosen match is shown in the window as a click on its node
 // shows it.

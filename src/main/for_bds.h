@@ -37,8 +37,9 @@ class Recordset;
 //   browser/muestra_campos.cpp    Tw1_NodeClick, Tw1_Expand, Tw1_Collapse,
 //                                 FiltrosDeNodo, MuestraCampos (the field list)
 //   browser/view_menu.cpp         Lw1_MouseDown, Lw1_MenuKey, MnuVis_Click (the view menu)
-//   browser/field_search.cpp      FieldSearch: finding a field (Ctrl+F), a unit
-//                                 of its own that the window makes and starts
+//   browser/field_search.cpp      FieldSearch: the search (Ctrl+F) for databases,
+//                                 tables and fields, a unit of its own that the
+//                                 window makes and starts
 //
 // Who calls the events:
 //
@@ -113,7 +114,7 @@ public:
     // An exact filter passes only its own name, even when that name is empty.
     bool MuestraCampos(const QString &Base, const QString &Tabla, bool BaseExacta = false, bool TablaExacta = false);
 
-    // Finding a field (Ctrl+F).
+    // The search for databases, tables and fields (Ctrl+F).
     FieldSearch &fieldSearch() { return *m_fieldSearch; }
 
     // True while the start-up sequence runs (its loads yield to the events).
