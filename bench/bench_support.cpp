@@ -143,7 +143,7 @@ CatalogueFolder::CatalogueFolder(const QString &fixturePath)
 }
 
 Program::Program(const QString &fixturePath)
-    : folder(fixturePath), host(folder.folder()), window(std::make_unique<ForBds>(host))
+    : folder(fixturePath), host(folder.folder()), window(std::make_unique<tolvex::ForBds>(host))
 {
 #ifdef TOLVEX_JET_READER
     tolvex::jet::setReaderProgram(TOLVEX_JET_READER);

@@ -72,7 +72,7 @@ struct Program
     ~Program();
     CatalogueFolder folder;
     BenchHost host;
-    std::unique_ptr<ForBds> window;
+    std::unique_ptr<tolvex::ForBds> window;
 
     // Load, show and activate, then serve events until the start-up has
     // set the working caption. False when it did not get there.

@@ -13,6 +13,8 @@
 
 #include "bench_support.h"
 
+using namespace tolvex;
+
 namespace bench {
 
 namespace {

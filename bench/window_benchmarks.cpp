@@ -11,12 +11,15 @@
 #include <QTableView>
 
 #include "bench_support.h"
+#include "browser/field_search.h"
 #include "browser/find_field_dialog.h"
 #include "jet/read_table.h"
 #include "jet/mdb.h"
 #include "common/failure.h"
 #include "controls/list_view.h"
 #include "controls/twips.h"
+
+using namespace tolvex;
 
 namespace bench {
 
@@ -265,7 +268,7 @@ void findField(benchmark::State &state, const QString &text, bool first)
         return;
     }
     ForBds &w = *program->window;
-    w.openFindField();
+    w.fieldSearch().open();
     if (w.findChild<FindFieldDialog *>() == nullptr) {
         state.SkipWithError("Ctrl+F opened no dialog");
         return;
@@ -276,7 +279,7 @@ void findField(benchmark::State &state, const QString &text, bool first)
         std::unique_ptr<FieldIndex> index;
         std::unique_ptr<FindFieldDialog> fresh;
         if (first) {
-            index = std::make_unique<FieldIndex>(w.MhDat);
+            index = std::make_unique<FieldIndex>(w.MhDat, *w.Tw1);
             const auto start = Clock::now();
             while (!index->foldAhead(8192)) {
             }

@@ -68,13 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     try {
         tolvex::provider::Connection connection;
-        connection.open(tolvex::provider::buildConnectionString(catalogue::schema::ProviderName, path));
+        connection.open(tolvex::provider::buildConnectionString(tolvex::schema::ProviderName, path));
         tolvex::provider::Recordset grouped;
-        grouped.open(catalogue::schema::GroupedQuery, connection);
-        readAll(grouped, catalogue::ColumnNames.data(), 2);
+        grouped.open(tolvex::schema::GroupedQuery, connection);
+        readAll(grouped, tolvex::ColumnNames.data(), 2);
         tolvex::provider::Recordset full;
-        full.open(catalogue::schema::FullQuery, connection);
-        readAll(full, catalogue::ColumnNames.data(), catalogue::ColumnCount);
+        full.open(tolvex::schema::FullQuery, connection);
+        readAll(full, tolvex::ColumnNames.data(), tolvex::ColumnCount);
     } catch (const tolvex::Failure &) {
     }
     std::remove(path.c_str());

@@ -38,6 +38,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace tolvex;
+
 namespace {
 
 const QString WorkingCaption = QStringLiteral("Base de datos de Tolvex 30");
@@ -68,10 +70,10 @@ std::string baseFolder()
 long catalogueRows(const std::string &path)
 {
     long rows = 0;
-    for (const char *query : {catalogue::schema::GroupedQuery, catalogue::schema::FullQuery}) {
+    for (const char *query : {tolvex::schema::GroupedQuery, tolvex::schema::FullQuery}) {
         try {
             tolvex::provider::Connection connection;
-            connection.open(tolvex::provider::buildConnectionString(catalogue::schema::ProviderName, path));
+            connection.open(tolvex::provider::buildConnectionString(tolvex::schema::ProviderName, path));
             tolvex::provider::Recordset rs;
             rs.open(query, connection);
             rows = std::max<long>(rows, rs.recordCount());
@@ -114,7 +116,7 @@ public:
         ++m_boxes;
         if (m_boxes > m_perFailure * BoxesOutsideTheRows) {
             if (m_rows < 0)
-                m_rows = catalogueRows(m_folder + catalogue::schema::FileName);
+                m_rows = catalogueRows(m_folder + tolvex::schema::FileName);
             if (m_boxes > m_perFailure * (BoxesOutsideTheRows + StatementsPerRow * m_rows))
                 fault("more error boxes than the routines can ask: a loop that does not end");
         }
@@ -216,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static unsigned long serial = 0;
     const std::string folder = baseFolder() + "/tolvex-wfuzz-" + std::to_string(getpid()) + "-"
                                + std::to_string(serial++) + "/";
-    const std::string path = folder + catalogue::schema::FileName;
+    const std::string path = folder + tolvex::schema::FileName;
     if (mkdir(folder.c_str(), 0700) != 0)
         std::abort();
     if (FILE *file = std::fopen(path.c_str(), "wb")) {

@@ -4,6 +4,8 @@
 
 #include "controls/text_grid.h"
 
+namespace tolvex {
+
 // A test over one column of the cache, row by row. The rows of a database
 // (and of a table) come together and share their text, so the outcome for
 // the row before is nearly always the answer: each text is tested once per
@@ -36,3 +38,5 @@ private:
     bool m_known = false;
     bool m_outcome = false;
 };
+
+}   // namespace tolvex

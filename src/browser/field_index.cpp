@@ -6,19 +6,32 @@
 #include <utility>
 
 #include "browser/search_fold.h"
+#include "catalogue/catalogue_schema.h"
 #include "controls/text_grid.h"
 
-namespace {
+namespace tolvex {
 
-// Cache columns.
-constexpr int DatabaseColumn = 0;
-constexpr int TableColumn = 1;
-constexpr int FieldColumn = 2;
-constexpr int DescriptionColumn = 3;
+FieldIndex::FieldIndex(const TextGrid &cache, const TreeView &tree) : m_cache(cache), m_tree(tree) {}
 
-}   // namespace
-
-FieldIndex::FieldIndex(const TextGrid &cache) : m_cache(cache) {}
+void FieldIndex::readTree()
+{
+    // Nodes are added and cleared, never renamed: their number tells.
+    if (m_treeRead && std::size_t(m_tree.Nodes.Count()) == m_nodes.size())
+        return;
+    m_nodes.clear();
+    m_names.clear();
+    m_nodes.reserve(std::size_t(m_tree.Nodes.Count()));
+    for (int i = 0; i < m_tree.topLevelItemCount(); ++i) {
+        const TreeNode database(m_tree.topLevelItem(i));
+        m_nodes.push_back({database.Text(), {}, database.Key(), false});
+        QTreeWidgetItem *item = database.item();
+        for (int j = 0; j < item->childCount(); ++j) {
+            const TreeNode table(item->child(j));
+            m_nodes.push_back({m_nodes.back().database, table.Text(), table.Key(), true});
+        }
+    }
+    m_treeRead = true;
+}
 
 bool FieldIndex::foldAhead(std::size_t most)
 {
@@ -40,21 +53,36 @@ bool FieldIndex::foldAhead(std::size_t most)
     }
     for (; index < count && most > 0; ++index, --most)
         m_folded.append(m_cache.entryView(index));
-    return index == count;
+    if (index < count)
+        return false;
+    readTree();
+    for (std::size_t node = m_names.size(); node < m_nodes.size() && most > 0; ++node, --most)
+        m_names.append(m_nodes[node].isTable ? m_nodes[node].table : m_nodes[node].database);
+    return m_names.size() == m_nodes.size();
 }
 
 FieldIndex::Matches FieldIndex::find(QStringView text)
 {
     Matches matches;
     const QString needle = searchFold(text.trimmed());
-    if (needle.isEmpty() || m_cache.Cols() <= DescriptionColumn)
+    if (needle.isEmpty())
         return matches;
     foldAhead(std::size_t(-1));
+    m_nameHit.assign(m_names.size(), 0);
+    m_names.mark(needle, m_nameHit);
+    for (std::size_t node = 0; node < m_nameHit.size(); ++node) {
+        if (m_nameHit[node]) {
+            matches.nodes.push_back(int(node));
+            matches.databases += m_nodes[node].isTable ? 0 : 1;
+        }
+    }
+    if (m_cache.Cols() <= cache::Description)
+        return matches;
     m_hit.assign(m_folded.size(), 0);
     m_folded.mark(needle, m_hit);
 
-    const TextGrid::Column &fields = m_cache.columnEntries(FieldColumn);
-    const TextGrid::Column &descriptions = m_cache.columnEntries(DescriptionColumn);
+    const TextGrid::Column &fields = m_cache.columnEntries(cache::Field);
+    const TextGrid::Column &descriptions = m_cache.columnEntries(cache::Description);
     matches.rows.reserve(fields.size());
     for (std::size_t row = 1; row < fields.size(); ++row)
         if (m_hit[fields[row]] || m_hit[descriptions[row]])
@@ -80,8 +108,8 @@ int FieldIndex::tableNumber(TextGrid::Index database, TextGrid::Index table)
 
 int FieldIndex::countTables(const std::vector<int> &rows)
 {
-    const TextGrid::Column &databases = m_cache.columnEntries(DatabaseColumn);
-    const TextGrid::Column &tables = m_cache.columnEntries(TableColumn);
+    const TextGrid::Column &databases = m_cache.columnEntries(cache::Database);
+    const TextGrid::Column &tables = m_cache.columnEntries(cache::Table);
     std::vector<std::uint8_t> seen(std::size_t(m_tableOfNames.size()), 0);
     int count = 0;
     // Rows of a table come together and mostly share their texts' numbers.
@@ -101,3 +129,5 @@ int FieldIndex::countTables(const std::vector<int> &rows)
     }
     return count;
 }
+
+}   // namespace tolvex

@@ -1,6 +1,9 @@
 #include "browser/find_field_dialog.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
+#include <QScreen>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +14,9 @@
 #include <QVBoxLayout>
 
 #include "browser/find_field_model.h"
+#include "controls/copy_format.h"
+
+namespace tolvex {
 
 namespace {
 
@@ -41,31 +47,80 @@ bool movesInList(const QKeyEvent &key)
 
 }   // namespace
 
-QString matchCountText(bool emptyText, int fields, int tables)
+QString matchCountText(bool emptyText, int databases, int tables, int fields, int fieldTables)
 {
     if (emptyText)
-        return QStringLiteral("Escriba parte del nombre o de la descripción de un campo");
-    if (fields == 0)
-        return QStringLiteral("Ningún campo contiene ese texto");
-    return count(fields, "campo", "campos") + QStringLiteral(" en ") + count(tables, "tabla", "tablas");
+        return QStringLiteral("Escriba parte de un nombre o de la descripción de un campo");
+    QStringList parts;
+    if (databases > 0)
+        parts << count(databases, "base de datos", "bases de datos");
+    if (tables > 0)
+        parts << count(tables, "tabla", "tablas");
+    if (fields > 0)
+        parts << count(fields, "campo", "campos") + QStringLiteral(" en ") + count(fieldTables, "tabla", "tablas");
+    if (parts.isEmpty())
+        return QStringLiteral("Ningún nombre ni descripción contiene ese texto");
+    const QString last = parts.takeLast();
+    return parts.isEmpty() ? last : parts.join(QStringLiteral(", ")) + QStringLiteral(" y ") + last;
+}
+
+QPoint leastCoveringPlace(const QSize &size, const QRect &screen, const QRect &beside, const QRect &avoid)
+{
+    const int w = size.width();
+    const int h = size.height();
+    // Beside the window and beside the area on each side, and the screen's corners.
+    const QPoint candidates[] = {
+        {beside.right() + 1, beside.top()},
+        {beside.left() - w, beside.top()},
+        {beside.left(), beside.bottom() + 1},
+        {beside.left(), beside.top() - h},
+        {avoid.left() - w, avoid.top()},
+        {avoid.left(), avoid.bottom() + 1},
+        {avoid.left(), avoid.top() - h},
+        {avoid.right() + 1, avoid.top()},
+        screen.topLeft(),
+        {screen.right() - w + 1, screen.top()},
+        {screen.left(), screen.bottom() - h + 1},
+        {screen.right() - w + 1, screen.bottom() - h + 1},
+    };
+    const QPoint side(beside.right(), beside.center().y());
+    QPoint best;
+    qint64 bestCover = -1;
+    qint64 bestDistance = 0;
+    for (const QPoint &candidate : candidates) {
+        // Kept on the screen, its top left first when it is too big.
+        const int x = std::max(screen.left(), std::min(candidate.x(), screen.right() - w + 1));
+        const int y = std::max(screen.top(), std::min(candidate.y(), screen.bottom() - h + 1));
+        const QRect place(QPoint(x, y), size);
+        const QRect covered = place.intersected(avoid);
+        const qint64 cover = covered.isEmpty() ? 0 : qint64(covered.width()) * covered.height();
+        const QPoint offset = place.center() - side;
+        const qint64 distance = qint64(offset.x()) * offset.x() + qint64(offset.y()) * offset.y();
+        if (bestCover < 0 || cover < bestCover || (cover == bestCover && distance < bestDistance)) {
+            best = place.topLeft();
+            bestCover = cover;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 FindFieldDialog::FindFieldDialog(const TextGrid &cache, FieldIndex &index, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_index(index), m_model(new FindFieldModel(cache, this)), m_text(new QLineEdit(this)),
+      m_index(index), m_model(new FindFieldModel(cache, index, this)), m_text(new QLineEdit(this)),
       m_list(new QTableView(this)), m_count(new QLabel(this))
 {
-    setWindowTitle(QStringLiteral("Buscar campo"));
+    setWindowTitle(QStringLiteral("Buscar en el catálogo"));
     setModal(false);
-    setAccessibleName(QStringLiteral("Buscar campo"));
+    setAccessibleName(windowTitle());
 
-    auto *prompt = new QLabel(QStringLiteral("&Campo o descripción:"), this);
+    auto *prompt = new QLabel(QStringLiteral("&Nombre o descripción:"), this);
     prompt->setBuddy(m_text);
     m_text->setAccessibleName(QStringLiteral("Texto a buscar"));
     m_text->setClearButtonEnabled(true);
 
     m_list->setModel(m_model);
-    m_list->setAccessibleName(QStringLiteral("Campos encontrados"));
+    m_list->setAccessibleName(QStringLiteral("Encontrados"));
     // A table view costs nothing per row, however many matches there are.
     m_list->verticalHeader()->hide();
     m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -75,7 +130,7 @@ FindFieldDialog::FindFieldDialog(const TextGrid &cache, FieldIndex &index, QWidg
     m_list->setShowGrid(false);
     m_list->setWordWrap(false);
     m_list->setTabKeyNavigation(false);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setTextElideMode(Qt::ElideRight);
@@ -111,9 +166,19 @@ FindFieldDialog::FindFieldDialog(const TextGrid &cache, FieldIndex &index, QWidg
 
 FindFieldDialog::~FindFieldDialog() = default;
 
-void FindFieldDialog::bringUp()
+void FindFieldDialog::bringUp(const QRect &avoid)
 {
     search();
+    if (!isVisible() && avoid.isValid() && parentWidget() != nullptr) {
+        const QWidget &owner = *parentWidget()->window();
+        // Before it was first shown the dialog has no frame yet: the
+        // window's own frame tells how much the desktop adds.
+        QSize size = frameGeometry().size();
+        if (size == this->size())
+            size += owner.frameGeometry().size() - owner.size();
+        if (const QScreen *screen = owner.screen())
+            move(leastCoveringPlace(size, screen->availableGeometry(), owner.frameGeometry(), avoid));
+    }
     show();
     raise();
     activateWindow();
@@ -125,18 +190,52 @@ void FindFieldDialog::search()
 {
     const QString text = m_text->text();
     FieldIndex::Matches matches = m_index.find(text);
+    const int databases = matches.databases;
+    const int tables = int(matches.nodes.size()) - databases;
     const int fields = int(matches.rows.size());
-    m_model->setRows(std::move(matches.rows));
-    m_count->setText(matchCountText(text.trimmed().isEmpty(), fields, matches.tables));
-    if (fields > 0)
+    m_model->setMatches(std::move(matches.nodes), std::move(matches.rows));
+    const QString count = matchCountText(text.trimmed().isEmpty(), databases, tables, fields, matches.tables);
+    if (count != m_count->text()) {
+        m_count->setText(count);
+        // The line's name is its text: screen readers hear the new count.
+        QAccessibleEvent changed(m_count, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+    if (m_model->rowCount() > 0)
         m_list->setCurrentIndex(m_model->index(0, 0));
 }
 
 void FindFieldDialog::choose(const QModelIndex &index)
 {
-    const int row = index.isValid() ? m_model->cacheRow(index.row()) : 0;
-    if (row > 0)
+    if (!index.isValid())
+        return;
+    const int node = m_model->nodeNumber(index.row());
+    const int row = m_model->cacheRow(index.row());
+    if (node >= 0)
+        Q_EMIT nodeChosen(m_index.nodes()[std::size_t(node)].key);
+    else if (row > 0)
         Q_EMIT fieldChosen(row);
+}
+
+void FindFieldDialog::copySelection() const
+{
+    QModelIndexList selected = m_list->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    QStringList titles;
+    for (int column = 0; column < FindFieldModel::ColumnCount; ++column)
+        titles << m_model->headerData(column, Qt::Horizontal).toString();
+    std::vector<QStringList> rows;
+    rows.reserve(std::size_t(selected.size()));
+    for (const QModelIndex &index : selected) {
+        QStringList line;
+        for (int column = 0; column < FindFieldModel::ColumnCount; ++column)
+            line << m_model->text(index.row(), column);
+        rows.push_back(std::move(line));
+    }
+    copyToClipboard(titles, rows);
 }
 
 bool FindFieldDialog::eventFilter(QObject *watched, QEvent *event)
@@ -148,6 +247,10 @@ bool FindFieldDialog::eventFilter(QObject *watched, QEvent *event)
         choose(m_list->currentIndex());
         return true;
     }
+    if (watched == m_list && key.matches(QKeySequence::Copy)) {
+        copySelection();
+        return true;
+    }
     if (watched == m_text && movesInList(key)) {
         QKeyEvent copy(key.type(), key.key(), key.modifiers(), key.text());
         QCoreApplication::sendEvent(m_list, &copy);
@@ -155,3 +258,5 @@ bool FindFieldDialog::eventFilter(QObject *watched, QEvent *event)
     }
     return QDialog::eventFilter(watched, event);
 }
+
+}   // namespace tolvex

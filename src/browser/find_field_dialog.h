@@ -5,16 +5,19 @@
 
 #include "browser/field_index.h"
 
-class FindFieldModel;
 class QLabel;
 class QLineEdit;
 class QTableView;
-class TextGrid;
 
-// "Buscar campo": a text box, the structure cache's fields whose name or
-// description holds its text, and a line with their count. Choosing a match
-// (Enter or a double click) raises fieldChosen and leaves the dialog open;
-// Escape closes it.
+namespace tolvex {
+
+class FindFieldModel;
+
+// "Buscar en el catálogo": a text box, the tree's databases and tables whose
+// name holds its text and the structure cache's fields whose name or
+// description holds it, and a line with their count. Choosing a match
+// (Enter or a double click) raises nodeChosen or fieldChosen and leaves the
+// dialog open; Ctrl+C copies the selected matches; Escape closes it.
 class FindFieldDialog : public QDialog
 {
     Q_OBJECT
@@ -24,8 +27,10 @@ public:
     ~FindFieldDialog() override;
 
     // Shows the dialog, or brings it forward, with its text selected for a
-    // new one; the matches are brought up to date with the cache.
-    void bringUp();
+    // new one; the matches are brought up to date with the cache. A dialog
+    // that was hidden opens where it covers least of `avoid` (screen
+    // coordinates) that the screen allows.
+    void bringUp(const QRect &avoid = {});
     // Searches the cache for the text in the box.
     void search();
 
@@ -34,7 +39,9 @@ public:
     QLabel *countLine() const { return m_count; }
 
 Q_SIGNALS:
-    // A match was chosen: its structure cache row.
+    // A database or table match was chosen: its node's key.
+    void nodeChosen(const QString &key);
+    // A field match was chosen: its structure cache row.
     void fieldChosen(int cacheRow);
 
 protected:
@@ -42,6 +49,8 @@ protected:
 
 private:
     void choose(const QModelIndex &index);
+    // Puts the selected matches on the clipboard, titles first.
+    void copySelection() const;
 
     FieldIndex &m_index;
     FindFieldModel *m_model;
@@ -50,5 +59,14 @@ private:
     QLabel *m_count;
 };
 
-// The count line's text for `fields` matches in `tables` tables.
-QString matchCountText(bool emptyText, int fields, int tables);
+// The count line's text: `databases` and `tables` found by their name,
+// `fields` found in `fieldTables` tables.
+QString matchCountText(bool emptyText, int databases, int tables, int fields, int fieldTables);
+
+// Where a window of `size` goes on `screen` (its available area) so that it
+// covers least of `avoid`, beside `beside` (the window it belongs to) when
+// it can; among places that cover as little, the one nearest `beside`'s
+// right side.
+QPoint leastCoveringPlace(const QSize &size, const QRect &screen, const QRect &beside, const QRect &avoid);
+
+}   // namespace tolvex

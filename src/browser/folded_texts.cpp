@@ -12,6 +12,8 @@
 #define TOLVEX_SEARCH_SSE2
 #endif
 
+namespace tolvex {
+
 namespace {
 
 #ifdef TOLVEX_SEARCH_SSE2
@@ -173,3 +175,5 @@ void FoldedTexts::mark(QStringView needle, std::vector<std::uint8_t> &hit) const
         wanted.push_back(static_cast<unsigned char>(c.unicode()));
     markTexts<unsigned char>(m_narrow, m_narrowStarts, nullptr, wanted, hit);
 }
+
+}   // namespace tolvex

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tolvex {
+
 // Texts folded for searching (see searchFold), numbered from 0 in the order
 // they were added, and a search for the texts that hold a folded needle.
 //
@@ -39,3 +41,5 @@ private:
     std::vector<char16_t> m_decoded;   // scratch: a UTF-8 text, decoded
     QStringDecoder m_fromUtf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 };
+
+}   // namespace tolvex

@@ -1,10 +1,13 @@
 #include "main/for_bds.h"
 
 #include "browser/column_filter.h"
+#include "catalogue/catalogue_schema.h"
 #include "common/object_var.h"
 #include "controls/list_view.h"
 #include "controls/step_runner.h"
 #include "catalogue/text_rules.h"
+
+namespace tolvex {
 
 namespace {
 
@@ -72,8 +75,8 @@ bool ForBds::MuestraCampos(const QString &Base, const QString &Tabla, bool BaseE
 
         const QStringView baseName = trimBlanks(Base);
         const QStringView tablaName = trimBlanks(Tabla);
-        auto base = listFilter(MhDat, 0, baseName, BaseExacta);
-        auto tabla = listFilter(MhDat, 1, tablaName, TablaExacta);
+        auto base = listFilter(MhDat, cache::Database, baseName, BaseExacta);
+        auto tabla = listFilter(MhDat, cache::Table, tablaName, TablaExacta);
         qint64 last = 0;
         s.step([&] { last = qint64(MhDat.Rows()) - 1; });
         // The row number is the fill's own: the structure load may be yielding
@@ -86,12 +89,12 @@ bool ForBds::MuestraCampos(const QString &Base, const QString &Tabla, bool BaseE
                 continue;
             // When adding failed and was passed over there is no item: each
             // of its statements then fails in turn.
-            tolvex::ObjectVar<ListItem> item;
-            s.step([&] { item.emplace(Lw1->ListItems.Add(MhDat.TextMatrix(row, 2))); });
-            s.step([&] { item->setToolTipText(MhDat.TextMatrix(row, 3)); });
-            for (int i = 1; i <= 9; ++i)
-                s.step([&] { item->setSubItems(i, MhDat.TextMatrix(row, i + 2)); });
-            const bool key = s.test([&] { return trimBlanks(MhDat.TextMatrix(row, 9)) == u"Si"; });
+            ObjectVar<ListItem> item;
+            s.step([&] { item.emplace(Lw1->ListItems.Add(MhDat.TextMatrix(row, cache::Field))); });
+            s.step([&] { item->setToolTipText(MhDat.TextMatrix(row, cache::Description)); });
+            for (int c = cache::Description; c < cache::ColumnCount; ++c)
+                s.step([&] { item->setSubItems(cache::listColumn(cache::Column(c)), MhDat.TextMatrix(row, c)); });
+            const bool key = s.test([&] { return trimBlanks(MhDat.TextMatrix(row, cache::PrimaryKey)) == u"Si"; });
             const int picture = key ? ImageList::KeyField : ImageList::Field;
             s.step([&] { item->setSmallIcon(picture); });
             s.step([&] { item->setIcon(picture); });
@@ -102,3 +105,5 @@ bool ForBds::MuestraCampos(const QString &Base, const QString &Tabla, bool BaseE
     });
     return result;
 }
+
+}   // namespace tolvex

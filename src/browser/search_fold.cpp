@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace tolvex {
+
 namespace {
 
 // The Latin letters have a fold of one character each, looked up in a
@@ -82,3 +84,5 @@ QString searchFold(QStringView text)
     appendSearchFold(text, folded);
     return QString(reinterpret_cast<const QChar *>(folded.data()), qsizetype(folded.size()));
 }
+
+}   // namespace tolvex

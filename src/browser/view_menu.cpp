@@ -6,6 +6,8 @@
 #include "controls/menu_array.h"
 #include "controls/step_runner.h"
 
+namespace tolvex {
+
 void ForBds::Lw1_MouseDown(int button, int /*shift*/, float /*x*/, float /*y*/)
 {
     if (button == 2)
@@ -30,3 +32,5 @@ void ForBds::MnuVis_Click(int index)
         s.step([&] { MnuVis->setChecked(i, false); });
     s.step([&] { MnuVis->setChecked(index, true); });
 }
+
+}   // namespace tolvex

@@ -6,17 +6,18 @@
 #include "catalogue/provider/recordset.h"
 #include "controls/host.h"
 
-void ForBds::AbreConexion(tolvex::ObjectVar<tolvex::provider::Connection> &cn, const QString &path)
+namespace tolvex {
+
+void ForBds::AbreConexion(ObjectVar<provider::Connection> &cn, const QString &path)
 {
     Cadena = QString::fromStdString(tolvex::provider::connectionString(path.toStdString()));
     cn.emplace();
     cn->open(Cadena.toStdString(), {}, {}, -1);
 }
 
-void ForBds::AbreConsulta(tolvex::ObjectVar<tolvex::provider::Recordset> &rs,
-                          tolvex::ObjectVar<tolvex::provider::Connection> &cn, const QString &sql)
+void ForBds::AbreConsulta(ObjectVar<provider::Recordset> &rs, ObjectVar<provider::Connection> &cn, const QString &sql)
 {
-    using tolvex::provider::Recordset;
+    using provider::Recordset;
     rs.emplace();
     Cadena = sql;
     // The query may take a while on a big catalogue.
@@ -25,3 +26,5 @@ void ForBds::AbreConsulta(tolvex::ObjectVar<tolvex::provider::Recordset> &rs,
         rs->open(text, *cn, Recordset::adOpenStatic, Recordset::adLockReadOnly, Recordset::adCmdText);
     });
 }
+
+}   // namespace tolvex

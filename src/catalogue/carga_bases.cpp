@@ -9,29 +9,15 @@
 #include "controls/step_runner.h"
 #include "catalogue/text_rules.h"
 
+namespace tolvex {
+
 namespace {
 
 void addColumnHeaders(ColumnHeaderCollection &headers)
 {
-    static const struct
-    {
-        const char16_t *text;
-        int width;
-        int alignment;
-    } columns[] = {
-        {u"Campo", 1100, 0},
-        {u"Descripción", 2000, 0},
-        {u"Tipo", 1100, 0},
-        {u"Tamaño", 900, 0},
-        {u"Requerido", 900, 0},
-        {u"Longitud Cero", 1000, 0},
-        {u"Valor Predeterminado", 1300, 0},
-        {u"Indice Primario", 1100, 0},
-        {u"Formato", 1300, 0},
-        {u"Id", 400, ColumnHeaderCollection::lvwColumnRight},
-    };
-    for (const auto &c : columns)
-        headers.Add(QString::fromUtf16(c.text), c.width, c.alignment);
+    for (const cache::ListColumnHeader &c : cache::ListColumnHeaders)
+        headers.Add(QString::fromUtf16(c.title), c.width,
+                    c.alignRight ? ColumnHeaderCollection::lvwColumnRight : ColumnHeaderCollection::lvwColumnLeft);
 }
 
 }   // namespace
@@ -39,15 +25,14 @@ void addColumnHeaders(ColumnHeaderCollection &headers)
 // Fills the tree with one node per database and, under it, one per table.
 bool ForBds::CargaBases()
 {
-    using namespace catalogue;
-    using tolvex::provider::Connection;
-    using tolvex::provider::Recordset;
+    using provider::Connection;
+    using provider::Recordset;
 
     bool result = false;
     StepRunner s(host(), QStringLiteral("Ocurrió un error. "), Resp);
     // Declared in this order so the recordset is released before the connection.
-    tolvex::ObjectVar<Connection> cn;
-    tolvex::ObjectVar<Recordset> rs;
+    ObjectVar<Connection> cn;
+    ObjectVar<Recordset> rs;
     const CatalogueRow row(rs);
 
     s.run([&] {
@@ -77,14 +62,14 @@ bool ForBds::CargaBases()
                     s.leave();
                 QString database;
                 s.step([&] { database = row.text(TAB_BAS); });
-                s.step([&] { Tw1->Nodes.Add({}, 0, catalogue::databaseKey(database), database, ImageList::Database); });
+                s.step([&] { Tw1->Nodes.Add({}, 0, databaseKey(database), database, ImageList::Database); });
                 RowLoop tables(s, &databases);
                 while (tables.test([&] { return trimBlanks(row.text(TAB_BAS)) == trimBlanks(database); })) {
                     QString table;
                     s.step([&] { table = row.text(TAB_NOM); });
                     s.step([&] {
-                        Tw1->Nodes.Add(catalogue::databaseKey(database), TreeNodes::tvwChild,
-                                       catalogue::tableKey(database, table), table, ImageList::Table);
+                        Tw1->Nodes.Add(databaseKey(database), TreeNodes::tvwChild, tableKey(database, table), table,
+                                       ImageList::Table);
                     });
                     tables.advance([&] { rs->moveNext(); });
                     if (s.test([&] { return rs->eof(); }))
@@ -112,3 +97,5 @@ bool ForBds::CargaBases()
     });
     return result;
 }
+
+}   // namespace tolvex

@@ -6,6 +6,8 @@
 #include "controls/host.h"
 #include "controls/step_runner.h"
 
+namespace tolvex {
+
 namespace {
 const QString Si = QStringLiteral("Si");
 const QString No = QStringLiteral("No");
@@ -18,15 +20,14 @@ const QString LoadingCaption = QStringLiteral("Cargando estructuras...");
 // structure cache MhDat (row 0 reserved, data from row 1).
 bool ForBds::CargaEstructuras()
 {
-    using namespace catalogue;
-    using tolvex::provider::Connection;
-    using tolvex::provider::Recordset;
+    using provider::Connection;
+    using provider::Recordset;
 
     bool result = false;
     StepRunner s(host(), QStringLiteral("Ocurrió un error: "), Resp);
     // Declared in this order so the recordset is released before the connection.
-    tolvex::ObjectVar<Connection> cn;
-    tolvex::ObjectVar<Recordset> rs;
+    ObjectVar<Connection> cn;
+    ObjectVar<Recordset> rs;
     const CatalogueRow row(rs);
 
     // Writes one cell from a column's text (straight from its bytes when
@@ -47,7 +48,7 @@ bool ForBds::CargaEstructuras()
     };
 
     s.run([&] {
-        s.step([&] { MhDat.setCols(ColumnCount); });
+        s.step([&] { MhDat.setCols(cache::ColumnCount); });
         s.step([&] { MhDat.setRows(2); });
         s.step([&] { MhDat.Clear(); });
         s.step([&] { AbreConexion(cn, RutaApp + FileName); });
@@ -66,28 +67,28 @@ bool ForBds::CargaEstructuras()
                     s.step([&] { MhDat.setRows(MhDat.Rows() + 1); });
                 QString lon;
                 QString ord;
-                textCell(0, TAB_BAS);
-                textCell(1, TAB_NOM);
-                textCell(2, TAB_CAM);
-                textCell(3, TAB_DES);
-                textCell(4, TAB_TIP);
+                textCell(cache::Database, TAB_BAS);
+                textCell(cache::Table, TAB_NOM);
+                textCell(cache::Field, TAB_CAM);
+                textCell(cache::Description, TAB_DES);
+                textCell(cache::Type, TAB_TIP);
                 testCell(
-                    5,
+                    cache::Size,
                     [&] {
                         lon = row.text(TAB_LON);
                         return !row.isNull(TAB_LON);
                     },
                     lon, Zero);
                 testCell(
-                    6, [&] { return row.isSet(TAB_NUL); }, No, Si);
+                    cache::Required, [&] { return row.isSet(TAB_NUL); }, No, Si);
                 testCell(
-                    7, [&] { return row.isSet(TAB_CER); }, Si, No);
-                textCell(8, TAB_VAL);
+                    cache::ZeroLength, [&] { return row.isSet(TAB_CER); }, Si, No);
+                textCell(cache::Default, TAB_VAL);
                 testCell(
-                    9, [&] { return row.isSet(TAB_IND); }, Si, No);
-                textCell(10, TAB_FOR);
+                    cache::PrimaryKey, [&] { return row.isSet(TAB_IND); }, Si, No);
+                textCell(cache::Format, TAB_FOR);
                 testCell(
-                    11,
+                    cache::Position,
                     [&] {
                         ord = row.text(TAB_ORD);
                         return !row.isNull(TAB_ORD);
@@ -109,3 +110,5 @@ bool ForBds::CargaEstructuras()
     });
     return result;
 }
+
+}   // namespace tolvex

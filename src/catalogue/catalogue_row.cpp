@@ -6,7 +6,7 @@
 #include "common/hash.h"
 #include "common/repeat_trial.h"
 
-namespace catalogue {
+namespace tolvex {
 
 // The texts of one column seen lately, by their bytes: a direct-mapped table,
 // so a lookup is a hash of a short text and one comparison. A column whose
@@ -110,4 +110,4 @@ QString CatalogueRow::text(Column c) const
     return QString::fromStdString(v.toText());
 }
 
-}   // namespace catalogue
+}   // namespace tolvex

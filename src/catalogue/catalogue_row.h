@@ -10,7 +10,7 @@
 #include "catalogue/provider/recordset.h"
 #include "common/object_var.h"
 
-namespace catalogue {
+namespace tolvex {
 
 // The catalogue's texts as the window's routines take them.
 inline const QString FileName = QString::fromLatin1(schema::FileName);
@@ -62,4 +62,4 @@ private:
     std::unique_ptr<TextCache[]> m_texts;              // one per column
 };
 
-}   // namespace catalogue
+}   // namespace tolvex

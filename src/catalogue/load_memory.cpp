@@ -6,7 +6,7 @@
 #include <malloc.h>
 #endif
 
-namespace catalogue {
+namespace tolvex {
 
 void releaseLoadMemory()
 {
@@ -18,4 +18,4 @@ void releaseLoadMemory()
 #endif
 }
 
-}   // namespace catalogue
+}   // namespace tolvex

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace catalogue {
+namespace tolvex {
 
 // Gives back what only the loads needed, once the structure cache and the
 // tree hold the catalogue: the rows the provider kept from the file for the
@@ -9,4 +9,4 @@ namespace catalogue {
 // would otherwise keep.
 void releaseLoadMemory();
 
-}   // namespace catalogue
+}   // namespace tolvex

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace catalogue {
+namespace tolvex {
 
 // Key of a database's node in the tree.
 inline QString databaseKey(const QString &database)
@@ -18,4 +18,4 @@ inline QString tableKey(const QString &database, const QString &table)
            + table;
 }
 
-}   // namespace catalogue
+}   // namespace tolvex

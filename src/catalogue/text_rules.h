@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace tolvex {
+
 // Text rules of the catalogue: only blanks (U+0020) count as outer blanks,
 // and comparisons that ignore letter case ignore nothing else.
 inline QStringView trimBlanks(QStringView text)
@@ -21,3 +23,5 @@ inline bool sameName(QStringView a, QStringView b)
 {
     return trimBlanks(a).compare(trimBlanks(b), Qt::CaseInsensitive) == 0;
 }
+
+}   // namespace tolvex

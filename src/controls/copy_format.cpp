@@ -1,5 +1,8 @@
 #include "controls/copy_format.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <algorithm>
 
 namespace {
@@ -62,4 +65,13 @@ CopyFormats copyFormats(const QStringList &titles, const std::vector<QStringList
     }
     out.html += QLatin1String("</table>\n</body></html>\n");
     return out;
+}
+
+void copyToClipboard(const QStringList &titles, const std::vector<QStringList> &rows)
+{
+    const CopyFormats formats = copyFormats(titles, rows);
+    auto *data = new QMimeData;
+    data->setText(formats.text);
+    data->setHtml(formats.html);
+    QGuiApplication::clipboard()->setMimeData(data);
 }

@@ -22,3 +22,6 @@ struct CopyFormats
 // HTML: a table with the titles in <th> cells, every text escaped and its
 // line breaks as <br>.
 CopyFormats copyFormats(const QStringList &titles, const std::vector<QStringList> &rows);
+
+// Puts those formats of a table on the clipboard.
+void copyToClipboard(const QStringList &titles, const std::vector<QStringList> &rows);

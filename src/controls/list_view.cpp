@@ -270,11 +270,7 @@ void ListView::copySelection()
             line << m_model->text(row, column);
         cells.push_back(std::move(line));
     }
-    const CopyFormats formats = copyFormats(titles, cells);
-    auto *data = new QMimeData;
-    data->setText(formats.text);
-    data->setHtml(formats.html);
-    QGuiApplication::clipboard()->setMimeData(data);
+    copyToClipboard(titles, cells);
 }
 
 QPoint ListView::menuPoint()

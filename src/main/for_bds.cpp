@@ -3,15 +3,14 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QPalette>
-#include <QShortcut>
-#include <QTimer>
 
-#include "browser/field_index.h"
-#include "browser/find_field_dialog.h"
+#include "browser/field_search.h"
 #include "controls/host.h"
 #include "controls/image_list.h"
 #include "controls/list_view.h"
 #include "controls/menu_array.h"
+
+namespace tolvex {
 
 namespace {
 // Design sizes and positions, twips.
@@ -19,8 +18,7 @@ constexpr int DesignClientWidth = 3810;
 constexpr int DesignClientHeight = 1290;
 }   // namespace
 
-ForBds::ForBds(Host &host, QWidget *parent)
-    : FormWindow(host, parent), m_fieldIndex(std::make_unique<FieldIndex>(MhDat))
+ForBds::ForBds(Host &host, QWidget *parent) : FormWindow(host, parent)
 {
     setCaption(QStringLiteral("Bases de Datos de Tolvex 30"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
@@ -37,15 +35,11 @@ ForBds::ForBds(Host &host, QWidget *parent)
     buildControls();
 }
 
-ForBds::~ForBds()
-{
-    // The idle fold and the search dialog use the search index, a member
-    // that goes before the window's children do: they go first. (On Windows
-    // a timer of no interval fires from the posted events, which taking a
-    // widget down may send.)
-    delete m_foldAhead;
-    delete m_findField;
-}
+// The field search goes with the members, before the window's children:
+// its dialog and idle work read the structure cache. (On Windows a timer of
+// no interval fires from the posted events, which taking a widget down may
+// send.)
+ForBds::~ForBds() = default;
 
 void ForBds::buildControls()
 {
@@ -84,11 +78,7 @@ void ForBds::buildControls()
     connect(Lw1, &ListView::MenuKey, this, &ForBds::Lw1_MenuKey);
     connect(MnuVis, &MenuArray::Click, this, &ForBds::MnuVis_Click);
 
-    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, &ForBds::openFindField);
-    connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this, [this] {
-        if (m_findField != nullptr && m_findField->isVisible())
-            openFindField();
-    });
+    m_fieldSearch = std::make_unique<FieldSearch>(*this);
 }
 
 bool ForBds::yieldToEvents()
@@ -105,3 +95,5 @@ void ForBds::closeEvent(QCloseEvent *event)
     m_closing = true;
     event->accept();
 }
+
+}   // namespace tolvex

@@ -6,23 +6,22 @@
 
 #include "controls/form_window.h"
 #include "controls/image_list.h"
+#include "controls/list_view.h"
+#include "controls/menu_array.h"
 #include "controls/text_grid.h"
 #include "controls/tree_view.h"
 
-class FieldIndex;
-class FindFieldDialog;
-class ListView;
-namespace tolvex::provider {
-class Connection;
-class Recordset;
-}   // namespace tolvex::provider
+class QMenu;
+
 namespace tolvex {
+
+class FieldSearch;
 template<typename T>
 class ObjectVar;
-}
-class MenuArray;
-class QMenu;
-class QTimer;
+namespace provider {
+class Connection;
+class Recordset;
+}   // namespace provider
 
 // The program's one window: a tree of the catalogue's databases and tables on
 // the left, the fields of the selected one on the right. It holds the state
@@ -38,7 +37,28 @@ class QTimer;
 //   browser/muestra_campos.cpp    Tw1_NodeClick, Tw1_Expand, Tw1_Collapse,
 //                                 FiltrosDeNodo, MuestraCampos (the field list)
 //   browser/view_menu.cpp         Lw1_MouseDown, Lw1_MenuKey, MnuVis_Click (the view menu)
-//   browser/find_field.cpp        openFindField, showCacheRow (finding a field)
+//   browser/field_search.cpp      FieldSearch: the search (Ctrl+F) for databases,
+//                                 tables and fields, a unit of its own that the
+//                                 window makes and starts
+//
+// Who calls the events:
+//
+//   Form_Load       main(), once, before the window is shown.
+//   Form_Activate   FormWindow::event, on the first activation after the
+//                   window is shown. The whole start-up runs inside that
+//                   event: the loads re-enter the event loop once per row
+//                   (yieldToEvents), so every other event below may arrive
+//                   while it runs, and a second activation meanwhile is
+//                   ignored.
+//   Form_Resize     FormWindow, on each resize and change of window state
+//                   (resizeEvent, changeEvent), also those it causes itself.
+//   Tw1_NodeClick, Tw1_Expand, Tw1_Collapse
+//                   the tree's signals NodeClick, Expand and Collapse (a
+//                   click, the keyboard, opening or closing a database);
+//                   FieldSearch calls Tw1_NodeClick to show what it found.
+//   Lw1_MouseDown, Lw1_MenuKey
+//                   the list's signals MouseDown and MenuKey.
+//   MnuVis_Click    the view menu's signal Click.
 //
 // How to read a routine: its statements run under a StepRunner `s`
 // (controls/step_runner.h). `s.step(...)` is one statement: when it fails,
@@ -48,7 +68,7 @@ class QTimer;
 // loop body runs. A loop over a recordset's rows is a `RowLoop`, which also
 // ends when neither its test nor its advance can work. `s.leave()` leaves
 // without a box. What a routine creates (connection, recordset, list item)
-// lives in a tolvex::ObjectVar: a statement that uses an object never made
+// lives in an ObjectVar: a statement that uses an object never made
 // fails in turn (error 91) instead of touching it.
 class ForBds final : public FormWindow
 {
@@ -94,11 +114,8 @@ public:
     // An exact filter passes only its own name, even when that name is empty.
     bool MuestraCampos(const QString &Base, const QString &Tabla, bool BaseExacta = false, bool TablaExacta = false);
 
-    // Finding a field (Ctrl+F): opens the dialog once the tree is there.
-    void openFindField();
-    // Selects the table of a cache row in the tree, lists it as a click on
-    // its node does, and selects the row's field in the list.
-    void showCacheRow(int row);
+    // The search for databases, tables and fields (Ctrl+F).
+    FieldSearch &fieldSearch() { return *m_fieldSearch; }
 
     // True while the start-up sequence runs (its loads yield to the events).
     // Only tests and benchmarks read these two, to tell a start-up that is
@@ -114,21 +131,17 @@ private:
     void buildControls();
     // Opens a connection to the catalogue at `path`; its connection string
     // is left in Cadena.
-    void AbreConexion(tolvex::ObjectVar<tolvex::provider::Connection> &cn, const QString &path);
+    void AbreConexion(ObjectVar<provider::Connection> &cn, const QString &path);
     // Makes a new recordset in `rs` and opens on it the read-only result of
     // `sql` (left in Cadena); the window serves its events while the query runs.
-    void AbreConsulta(tolvex::ObjectVar<tolvex::provider::Recordset> &rs,
-                      tolvex::ObjectVar<tolvex::provider::Connection> &cn, const QString &sql);
+    void AbreConsulta(ObjectVar<provider::Recordset> &rs, ObjectVar<provider::Connection> &cn, const QString &sql);
     // Serves pending events during a load; false once the window is closing.
     bool yieldToEvents();
-    // Once the start-up has ended, folds the cache's texts for the search a
-    // slice at a time while the window is idle, so that the first search
-    // needs only to look.
-    void foldFieldTextsAhead();
 
     bool m_starting = false;
     bool m_closing = false;
-    FindFieldDialog *m_findField = nullptr;
-    std::unique_ptr<FieldIndex> m_fieldIndex;
-    QTimer *m_foldAhead = nullptr;
+    // It uses MhDat: it goes before it.
+    std::unique_ptr<FieldSearch> m_fieldSearch;
 };
+
+}   // namespace tolvex

@@ -1,6 +1,9 @@
 #include "main/for_bds.h"
 
+#include "browser/field_search.h"
 #include "catalogue/load_memory.h"
+
+namespace tolvex {
 
 // The start-up sequence: the tree, then the structure cache, then the
 // working caption and size. It runs once; activations that arrive while it
@@ -15,7 +18,7 @@ void ForBds::Form_Activate()
     CargaBases();
     if (!m_closing && Tw1->Visible())
         CargaEstructuras();
-    catalogue::releaseLoadMemory();
+    releaseLoadMemory();
     m_starting = false;
     if (m_closing)
         return;
@@ -23,5 +26,7 @@ void ForBds::Form_Activate()
     setMousePointer(vbDefault);
     setHeight(7500);
     setWidth(10200);
-    foldFieldTextsAhead();
+    m_fieldSearch->foldAhead();
 }
+
+}   // namespace tolvex

@@ -4,6 +4,8 @@
 
 #include "controls/host.h"
 
+namespace tolvex {
+
 void ForBds::Form_Load()
 {
     Cargado = false;
@@ -12,3 +14,5 @@ void ForBds::Form_Load()
     if (!RutaApp.endsWith(QDir::separator()))
         RutaApp += QDir::separator();
 }
+
+}   // namespace tolvex

@@ -4,6 +4,8 @@
 #include "controls/list_view.h"
 #include "controls/step_runner.h"
 
+namespace tolvex {
+
 // Tree and list fill the client height, the list takes the width the tree
 // leaves, and a normal window goes back to the centre of the screen.
 void ForBds::Form_Resize()
@@ -24,3 +26,5 @@ void ForBds::Form_Resize()
         }
     });
 }
+
+}   // namespace tolvex

@@ -12,7 +12,7 @@ int main(int argc, char *argv[])
     tolvex::jet::setReaderProgram(tolvex::jet::readerProgramIn(QCoreApplication::applicationDirPath().toStdString()));
 
     QtHost host;
-    ForBds window(host);
+    tolvex::ForBds window(host);
     host.setDialogParent(&window);
     window.Form_Load();
     window.show();

@@ -11,6 +11,13 @@
 #include "browser/find_field_dialog.h"
 #include "browser/search_fold.h"
 #include "controls/text_grid.h"
+#include "controls/tree_view.h"
+
+using namespace tolvex;
+
+namespace {
+const Twips Fifteen(15.0, 15.0);
+}   // namespace
 
 TEST(FieldSearch, FoldingDropsAccentsAndCaseButKeepsEnye)
 {
@@ -40,10 +47,57 @@ TEST(FieldSearch, FoldingDropsAccentsAndCaseButKeepsEnye)
     }
 }
 
-TEST(FieldSearch, CountLineGroupsThousandsTheSpanishWay)
+// What was found, each kind in the singular or the plural, thousands
+// grouped the Spanish way.
+TEST(FieldSearch, CountLineNamesEachKindFound)
 {
-    EXPECT_EQ(matchCountText(false, 300000, 13423), u"300.000 campos en 13.423 tablas"_qs);
-    EXPECT_EQ(matchCountText(false, 1, 1), u"1 campo en 1 tabla"_qs);
+    const struct
+    {
+        bool emptyText;
+        int databases, tables, fields, fieldTables;
+        const char16_t *text;
+    } cases[] = {
+        {false, 0, 0, 300000, 13423, u"300.000 campos en 13.423 tablas"},
+        {false, 0, 0, 1, 1, u"1 campo en 1 tabla"},
+        {false, 1, 0, 0, 0, u"1 base de datos"},
+        {false, 2, 1, 0, 0, u"2 bases de datos y 1 tabla"},
+        {false, 0, 1200, 0, 0, u"1200 tablas"},   // four digits stay together in Spanish
+        {false, 1, 2, 3, 2, u"1 base de datos, 2 tablas y 3 campos en 2 tablas"},
+        {false, 0, 1, 1, 1, u"1 tabla y 1 campo en 1 tabla"},
+        {false, 0, 0, 0, 0, u"Ningún nombre ni descripción contiene ese texto"},
+        {true, 0, 0, 0, 0, u"Escriba parte de un nombre o de la descripción de un campo"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(matchCountText(c.emptyText, c.databases, c.tables, c.fields, c.fieldTables),
+                  QString::fromUtf16(c.text));
+}
+
+// The dialog opens clear of the area it must not cover when the screen has
+// room for it, beside its window; on a screen the window fills, it stays on
+// the screen and covers less than it would over the window's middle.
+TEST(FieldSearch, DialogPlaceCoversLeastOfTheList)
+{
+    const QSize dialog(660, 380);
+    const auto cover = [&](QPoint at, QRect avoid) {
+        const QRect covered = QRect(at, dialog).intersected(avoid);
+        return covered.isEmpty() ? 0 : covered.width() * covered.height();
+    };
+    const QRect wide(0, 0, 2560, 1400);
+    const QRect window(400, 300, 1000, 700);
+    const QRect list(670, 330, 720, 660);
+    const QPoint beside = leastCoveringPlace(dialog, wide, window, list);
+    EXPECT_EQ(cover(beside, list), 0);
+    EXPECT_TRUE(wide.contains(QRect(beside, dialog)));
+    EXPECT_LT((QRect(beside, dialog).center() - QPoint(window.right(), window.center().y())).manhattanLength(),
+              dialog.width());
+
+    const QRect small(0, 0, 1024, 768);
+    const QRect full(0, 0, 1024, 768);
+    const QRect fullList(280, 20, 744, 748);
+    const QPoint at = leastCoveringPlace(dialog, small, full, fullList);
+    EXPECT_TRUE(small.contains(QRect(at, dialog)));
+    EXPECT_LT(cover(at, fullList), cover(full.center() - QPoint(330, 190), fullList));
+    EXPECT_LE(cover(at, fullList), 280 * 380 / 2 + 380 * 380);
 }
 
 // The index keeps its folded texts in step with the cache: rows added later,
@@ -52,7 +106,8 @@ TEST(FieldSearch, CountLineGroupsThousandsTheSpanishWay)
 TEST(FieldSearch, IndexFollowsTheCacheAsItChanges)
 {
     TextGrid cache(2, 12);
-    FieldIndex index(cache);
+    TreeView tree(Fifteen);
+    FieldIndex index(cache, tree);
     const auto setRow = [&](int row, const QString &field, const QString &description) {
         if (row >= cache.Rows())
             cache.setRows(row + 1);
@@ -104,7 +159,8 @@ TEST(FieldSearch, IndexFindsMatchesAnywhereInATextAndBeyondLatin1)
     addRow(u"Precio en € por unidad"_qs, false);
     addRow(u"ΩMEGA ñie"_qs, true);
     addRow(u"xxñi"_qs, false);   // the buffer ends on two of three
-    FieldIndex index(cache);
+    TreeView tree(Fifteen);
+    FieldIndex index(cache, tree);
     EXPECT_EQ(index.find(u"ÑIE"_qs).rows, wanted);
     EXPECT_EQ(index.find(u"€"_qs).rows, std::vector<int>({cache.Rows() - 3}));
     EXPECT_EQ(index.find(u"ωmega"_qs).rows, std::vector<int>({cache.Rows() - 2}));
@@ -145,8 +201,9 @@ TEST(FieldSearch, TextsLeftWithTheirOwnerAreFoundAsTheirQStrings)
         asStrings.setTextMatrix(row, 3, QString::fromUtf8(d.data(), qsizetype(d.size())));
         at += d.size();
     }
-    FieldIndex byBytes(asBytes);
-    FieldIndex byStrings(asStrings);
+    TreeView tree(Fifteen);
+    FieldIndex byBytes(asBytes, tree);
+    FieldIndex byStrings(asStrings, tree);
     for (const char16_t *needle : {u"categoria", u"ÑANDU", u"ωmega", u"日本", u"€ por", u"\uFFFD", u"corte", u"mas"}) {
         const QString text = QString::fromUtf16(needle);
         const FieldIndex::Matches wanted = byStrings.find(text);
@@ -161,7 +218,8 @@ TEST(FieldSearch, TextsLeftWithTheirOwnerAreFoundAsTheirQStrings)
 TEST(FieldSearch, IndexFoldedAheadInSlicesFindsWhatANewIndexFinds)
 {
     TextGrid cache(1, 12);
-    FieldIndex ahead(cache);
+    TreeView tree(Fifteen);
+    FieldIndex ahead(cache, tree);
     const auto addRow = [&](int n) {
         const int row = cache.Rows();
         cache.setRows(row + 1);
@@ -171,7 +229,7 @@ TEST(FieldSearch, IndexFoldedAheadInSlicesFindsWhatANewIndexFinds)
         cache.setTextMatrix(row, 3, n % 3 == 0 ? QStringLiteral("Código %1").arg(n) : QString());
     };
     const auto sameAsNew = [&](const char16_t *text) {
-        FieldIndex fresh(cache);
+        FieldIndex fresh(cache, tree);
         const FieldIndex::Matches wanted = fresh.find(QString::fromUtf16(text));
         const FieldIndex::Matches got = ahead.find(QString::fromUtf16(text));
         EXPECT_EQ(got.rows, wanted.rows) << QString::fromUtf16(text).toStdString();
@@ -198,4 +256,45 @@ TEST(FieldSearch, IndexFoldedAheadInSlicesFindsWhatANewIndexFinds)
     sameAsNew(u"campo_5");
     sameAsNew(u"otro");
     sameAsNew(u"codigo 22");
+}
+
+// The tree's names are found one per node, by the node's own text (a table
+// by its name, not its database's), folded ahead in the same slices as the
+// cache's texts, and read again when the tree gains nodes.
+TEST(FieldSearch, IndexFindsTheTreesNamesOnePerNode)
+{
+    TextGrid cache(2, 12);
+    cache.setTextMatrix(1, 0, QStringLiteral("NÓMINA"));
+    cache.setTextMatrix(1, 1, QStringLiteral("Empleados"));
+    cache.setTextMatrix(1, 2, QStringLiteral("NOMINA_ID"));
+    TreeView tree(Fifteen);
+    tree.Nodes.Add({}, 0, QStringLiteral("RNÓMINA"), QStringLiteral("NÓMINA"), 0);
+    tree.Nodes.Add(QStringLiteral("RNÓMINA"), TreeNodes::tvwChild, QStringLiteral("T1"), QStringLiteral("Empleados"),
+                   0);
+    tree.Nodes.Add({}, 0, QStringLiteral("RAÑO"), QStringLiteral("Año  "), 0);
+    tree.Nodes.Add(QStringLiteral("RAÑO"), TreeNodes::tvwChild, QStringLiteral("T2"), QStringLiteral("nómina "), 0);
+    FieldIndex index(cache, tree);
+    EXPECT_FALSE(index.foldAhead(4)) << "four texts, then the names";
+    EXPECT_TRUE(index.foldAhead(4));
+
+    const auto names = [&](const char16_t *text) {
+        const FieldIndex::Matches found = index.find(QString::fromUtf16(text));
+        QStringList named;
+        for (const int node : found.nodes) {
+            const FieldIndex::Node &n = index.nodes()[std::size_t(node)];
+            named << (n.isTable ? n.database + u'/' + n.table : n.database);
+        }
+        return named;
+    };
+    EXPECT_EQ(names(u"nomina"), QStringList({u"NÓMINA"_qs, u"Año  /nómina "_qs}));
+    EXPECT_EQ(index.find(u"nomina").databases, 1);
+    EXPECT_EQ(index.find(u"nomina").rows, std::vector<int>({1}));   // the field's name
+    EXPECT_EQ(names(u"empleados"), QStringList({u"NÓMINA/Empleados"_qs}));
+    EXPECT_EQ(names(u"ano"), QStringList());   // ñ is not n
+    EXPECT_EQ(names(u"  año "), QStringList({u"Año  "_qs}));
+
+    tree.Nodes.Add({}, 0, QStringLiteral("RCONTA"), QStringLiteral("Contabilidad"), 0);
+    EXPECT_EQ(names(u"conta"), QStringList({u"Contabilidad"_qs}));
+    tree.Nodes.Clear();
+    EXPECT_TRUE(names(u"nomina").isEmpty());
 }

@@ -397,9 +397,9 @@ class ScreenReaderKeyboardSearchCopy(ProgramCase):
     def test_find_a_field_then_copy_items(self):
         desktop.click(self.window.tree_cell("VENTAS"))
         desktop.key("ctrl+f")
-        dialog = self.program.wait_for_dialog(title="Buscar campo")
+        dialog = self.program.wait_for_dialog(title="Buscar en el catálogo")
         text = e2e.find(dialog, "text", "Texto a buscar")
-        matches = e2e.find(dialog, "table", "Campos encontrados")
+        matches = e2e.find(dialog, "table", "Encontrados")
         count = next((label for label in e2e.descendants(dialog, "label")
                       if label.description == "Resultado de la búsqueda"), None)
         for what, accessible in (("text box", text), ("match list", matches), ("count line", count)):
@@ -408,6 +408,20 @@ class ScreenReaderKeyboardSearchCopy(ProgramCase):
         def count_line():
             return count.name
 
+        # A table found by its name: its own row, first, which a screen
+        # reader calls a table; Enter shows its node as a click does.
+        desktop.key("ctrl+a")
+        desktop.xdotool("type", "--delay", 30, "empleados")
+        eventually(lambda: count_line().startswith("1 tabla"), True)
+        self.assertTrue(count_line().startswith("1 tabla"), count_line())
+        self.assertEqual(e2e.table_rows(matches)[0][0], ["Tabla", "", "NOMINA", "EMPLEADOS"])
+        desktop.key("Return")
+        self.show_fields(self.expected.table_rows[("NOMINA", "EMPLEADOS")], "fields of NOMINA/EMPLEADOS")
+        e2e.wait_for(lambda: next((c for c in self.window.tree_cells()
+                                   if c.name == "EMPLEADOS" and "selected" in e2e.states(c)), None),
+                     e2e.STEP_TIMEOUT, "node EMPLEADOS selected")
+
+        desktop.key("ctrl+a")
         desktop.xdotool("type", "--delay", 30, "nif")
         self.assertEqual(eventually(count_line, "3 campos en 3 tablas"), "3 campos en 3 tablas")
         self.assertEqual([row[0] for row in e2e.table_rows(matches)[0]], ["PRV_NIF", "EMP_NIF", "CLI_NIF"])
@@ -433,11 +447,12 @@ class ScreenReaderKeyboardSearchCopy(ProgramCase):
                 selected = eventually(lambda: [view.getAccessibleAt(r, 0).name for r in view.getSelectedRows()],
                                       [field])
                 self.assertEqual(selected, [field])
-                self.assertIsNotNone(self.program.dialog(title="Buscar campo"), "the dialog stays open")
+                self.assertIsNotNone(self.program.dialog(title="Buscar en el catálogo"), "the dialog stays open")
+
         desktop.key("Escape")
 
         def closed():
-            box = self.program.dialog(title="Buscar campo")
+            box = self.program.dialog(title="Buscar en el catálogo")
             return box is None or "showing" not in e2e.states(box)
 
         e2e.wait_for(closed, e2e.STEP_TIMEOUT, "Escape to close the dialog")

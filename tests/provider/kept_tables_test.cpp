@@ -27,7 +27,7 @@ std::vector<std::string> fields(const std::string &path)
     Connection connection;
     connection.open(connectionString(path));
     Recordset rs;
-    rs.open(catalogue::schema::FullQuery, connection);
+    rs.open(tolvex::schema::FullQuery, connection);
     std::vector<std::string> rows;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         rows.push_back(rs.field("TAB_BAS").toText() + "/" + rs.field("TAB_NOM").toText() + "/"

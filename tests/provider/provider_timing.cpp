@@ -94,7 +94,7 @@ int main(int argc, char **argv)
 
             watch = {};
             Recordset grouped;
-            grouped.open(catalogue::schema::GroupedQuery, connection);
+            grouped.open(tolvex::schema::GroupedQuery, connection);
             best.note(2, "GROUP BY query", watch.elapsed());
             watch = {};
             bytes = readAll(grouped, groupNames, 3);
@@ -102,7 +102,7 @@ int main(int argc, char **argv)
 
             watch = {};
             Recordset sorted;
-            sorted.open(catalogue::schema::FullQuery, connection);
+            sorted.open(tolvex::schema::FullQuery, connection);
             best.note(4, "ORDER BY query", watch.elapsed());
             watch = {};
             bytes += readAll(sorted, fieldNames, 13);

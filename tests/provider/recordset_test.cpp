@@ -23,8 +23,8 @@ using fixtures::Row;
 
 namespace {
 
-const char *const groupQuery = catalogue::schema::GroupedQuery;
-const char *const fieldQuery = catalogue::schema::FullQuery;
+const char *const groupQuery = tolvex::schema::GroupedQuery;
+const char *const fieldQuery = tolvex::schema::FullQuery;
 
 // Runs `what` and returns the Failure it throws (number 0 when none).
 template<typename F>

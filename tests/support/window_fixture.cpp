@@ -6,7 +6,7 @@
 #include "jet/read_table.h"
 
 WindowFixture::WindowFixture(const QString &fixture)
-    : folder(fixture), host(folder.folder()), window(std::make_unique<ForBds>(host))
+    : folder(fixture), host(folder.folder()), window(std::make_unique<tolvex::ForBds>(host))
 {
     tolvex::jet::setReaderProgram(TOLVEX_JET_READER);
     captions.clear();   // the window's own caption

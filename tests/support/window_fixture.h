@@ -18,7 +18,7 @@ public:
 
     fixtures::ProgramFolder folder;
     FakeHost host;
-    std::unique_ptr<ForBds> window;
+    std::unique_ptr<tolvex::ForBds> window;
     QStringList &captions = host.captions;
 
     // Load, show and run the start-up sequence; events are served afterwards

@@ -3,6 +3,7 @@
 // than its statements (and, for a failure met on every row, its rows) can
 // ask, and leaves a window that works on what was loaded.
 
+#include <algorithm>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
@@ -19,6 +20,8 @@
 #include "support/expected_texts.h"
 #include "support/list_contents.h"
 #include "support/window_fixture.h"
+
+using namespace tolvex;
 
 namespace {
 
@@ -199,7 +202,11 @@ TEST_P(EveryAnswer, EndsAndLeavesAWorkingWindow)
         ASSERT_NE(dialog, nullptr);
         dialog->textBox()->setText(QStringLiteral("_"));
         dialog->search();
-        EXPECT_EQ(dialog->matchList()->model()->rowCount(), rowsHolding(w, QStringLiteral("_")));
+        // The tree's nodes found by their names, then the fields.
+        const auto nodes = allNodes(*w.Tw1);
+        const auto named = std::count_if(nodes.begin(), nodes.end(),
+                                         [](QTreeWidgetItem *node) { return node->text(0).contains(u'_'); });
+        EXPECT_EQ(dialog->matchList()->model()->rowCount(), int(named) + rowsHolding(w, QStringLiteral("_")));
     }
     EXPECT_TRUE(f.host.messages.isEmpty()) << f.host.messages.front().prompt.toStdString();
 }

@@ -11,6 +11,8 @@
 #include "support/tree_path.h"
 #include "support/window_fixture.h"
 
+using namespace tolvex;
+
 namespace {
 
 // What the list shows: per item its text, tooltip, nine sub-items and picture.

@@ -5,6 +5,11 @@
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+#include <QWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -13,6 +18,7 @@
 #include <memory>
 #include <gtest/gtest.h>
 
+#include "browser/field_search.h"
 #include "browser/find_field_dialog.h"
 #include "browser/find_field_model.h"
 #include "controls/list_model.h"
@@ -21,6 +27,8 @@
 #include "catalogue/text_rules.h"
 #include "support/list_contents.h"
 #include "support/window_fixture.h"
+
+using namespace tolvex;
 
 namespace {
 
@@ -59,15 +67,6 @@ std::vector<int> matchedRows(const FindFieldDialog &d)
     return rows;
 }
 
-QStringList fieldNames(const ForBds &w, const std::vector<int> &rows)
-{
-    QStringList names;
-    for (const int r : rows)
-        names << w.MhDat.TextMatrix(r, 2);
-    names.sort();
-    return names;
-}
-
 // The texts of the list's items, each with its nine sub-items.
 std::vector<QStringList> listed(ListView &list)
 {
@@ -104,9 +103,44 @@ QStringList cacheItem(const ForBds &w, int row)
     return texts;
 }
 
+// The rows the dialog lists, each as its kind and its non-empty cells:
+// "D db", "T db/table", "F db/table/field".
+QStringList shownRows(const FindFieldDialog &d)
+{
+    QStringList rows;
+    const FindFieldModel &m = modelOf(d);
+    for (int r = 0; r < m.rowCount(); ++r) {
+        using Kind = FindFieldModel::Kind;
+        const QString database = m.text(r, FindFieldModel::Database);
+        const QString table = m.text(r, FindFieldModel::Table);
+        switch (m.kind(r)) {
+        case Kind::Database:
+            rows << u"D "_qs + database;
+            EXPECT_TRUE(table.isEmpty() && m.text(r, FindFieldModel::Field).isEmpty());
+            break;
+        case Kind::Table:
+            rows << u"T "_qs + database + u'/' + table;
+            EXPECT_TRUE(m.text(r, FindFieldModel::Field).isEmpty());
+            EXPECT_TRUE(m.text(r, FindFieldModel::Description).isEmpty());
+            break;
+        case Kind::Field:
+            rows << u"F "_qs + database + u'/' + table + u'/' + m.text(r, FindFieldModel::Field);
+            break;
+        case Kind::None:
+            rows << u"?"_qs;
+            break;
+        }
+    }
+    return rows;
+}
+
 }   // namespace
 
-// Each text against edge.mdb: the field names it finds and the count line.
+// Each text against edge.mdb, whose databases and tables differ only in
+// case ("VENTAS", "Ventas"), in accents ("ÁREAS", "AREAS_OLD") or in outer
+// blanks ("Stock", " Stock", "Stock  "; "ARTICULOS "), hold ñ ("Años") and
+// share their text with fields ("año"): the rows the dialog lists, nodes
+// first as the tree shows them, and the count line.
 TEST(FindField, TextsAgainstTheEdgeCatalogue)
 {
     Started s(QStringLiteral("edge.mdb"));
@@ -114,37 +148,68 @@ TEST(FindField, TextsAgainstTheEdgeCatalogue)
     const struct
     {
         const char16_t *text;
-        QStringList fields;
+        QStringList rows;
         const char16_t *count;
     } cases[] = {
-        {u"ñandú", {u"ÑANDÚ"_qs}, u"1 campo en 1 tabla"},
-        {u"NANDU", {}, u"Ningún campo contiene ese texto"},   // ñ is not n
-        {u"AÑO", {u"año"_qs}, u"1 campo en 1 tabla"},
-        {u"ano", {}, u"Ningún campo contiene ese texto"},
-        {u"  dia  ", {u"DÍA"_qs}, u"1 campo en 1 tabla"},
-        {u"pvp", {u"ART_PVP"_qs}, u"1 campo en 1 tabla"},
-        {u"RAZON SOCIAL", {u"CLI_NOM"_qs}, u"1 campo en 1 tabla"},   // description only
-        {u"aparición", {u"CODIGO"_qs, u"CODIGO"_qs}, u"2 campos en 1 tabla"},
-        {u"línea", {u"CLI_NOTA"_qs, u"LIN_NUM"_qs}, u"2 campos en 2 tablas"},   // across a line break
-        {u"CÓDIGO",
-         {u"ART_COD"_qs, u"ART_COD"_qs, u"ART_COD"_qs, u"CLI_COD"_qs, u"CODIGO"_qs, u"CODIGO"_qs, u"CÓDIGO"_qs,
-          u"FAC_CLI"_qs, u"UBI_COD"_qs, u"ZON_COD"_qs, u"cli_cod"_qs, u"ÁREA_COD"_qs},
-         u"12 campos en 11 tablas"},   // the databases differ in blanks, so do the tables
-        {u"ñ", {u"DÍA"_qs, u"año"_qs, u"ÑANDÚ"_qs}, u"3 campos en 2 tablas"},
-        {u"z", {u"CLI_NOM"_qs, u"ZON_COD"_qs}, u"2 campos en 2 tablas"},
-        {u"xyz", {}, u"Ningún campo contiene ese texto"},
-        {u"", {}, u"Escriba parte del nombre o de la descripción de un campo"},
-        {u"   ", {}, u"Escriba parte del nombre o de la descripción de un campo"},
+        {u"ñandú", {u"F Años/ÁREAS/ÑANDÚ"_qs}, u"1 campo en 1 tabla"},
+        {u"NANDU", {}, u"Ningún nombre ni descripción contiene ese texto"},   // ñ is not n
+        {u"AÑO",
+         {u"D Años"_qs, u"T Años/años"_qs, u"F Años/ÁREAS/año"_qs},
+         u"1 base de datos, 1 tabla y 1 campo en 1 tabla"},
+        {u"ano", {}, u"Ningún nombre ni descripción contiene ese texto"},
+        {u"  dia  ", {u"F Años/años/DÍA"_qs}, u"1 campo en 1 tabla"},
+        {u"RAZON SOCIAL", {u"F VENTAS/CLIENTES/CLI_NOM"_qs}, u"1 campo en 1 tabla"},   // description only
+        {u"aparición", {u"F RUTAS/DUPLICADOS/CODIGO"_qs, u"F RUTAS/DUPLICADOS/CODIGO"_qs}, u"2 campos en 1 tabla"},
+        {u"línea",
+         {u"T RUTAS/LINEAS"_qs, u"F RUTAS/LINEAS/LIN_NUM"_qs, u"F VENTAS/CLIENTES/CLI_NOTA"_qs},
+         u"1 tabla y 2 campos en 2 tablas"},   // across a line break
+        // "Áreas" differs from "ÁREAS" in case only: the tree shows one node.
+        {u"areas",
+         {u"T Años/ÁREAS"_qs, u"T Años/AREAS_OLD"_qs, u"F Años/Áreas/CÓDIGO"_qs, u"F Años/AREAS_OLD/ARE_COD"_qs},
+         u"2 tablas y 2 campos en 2 tablas"},
+        {u"clientes", {u"T VENTAS/CLIENTES"_qs, u"F VENTAS/CLIENTES/CLI_RUTA"_qs}, u"1 tabla y 1 campo en 1 tabla"},
+        {u"Ventas", {u"D VENTAS"_qs}, u"1 base de datos"},
+        // "Stock" and "Stock  " differ in trailing blanks only: one node.
+        {u" stock ", {u"D  Stock"_qs, u"D Stock  "_qs}, u"2 bases de datos"},
+        {u"articulos ", {u"T  Stock/ARTICULOS"_qs, u"T Stock  /ARTICULOS"_qs}, u"2 tablas"},
+        {u"xyz", {}, u"Ningún nombre ni descripción contiene ese texto"},
+        {u"", {}, u"Escriba parte de un nombre o de la descripción de un campo"},
+        {u"   ", {}, u"Escriba parte de un nombre o de la descripción de un campo"},
     };
     for (const auto &c : cases) {
         const QString text = QString::fromUtf16(c.text);
         SCOPED_TRACE(text.toStdString());
         d.textBox()->setText(text);
+        EXPECT_EQ(shownRows(d), c.rows) << shownRows(d).join(u" | "_qs).toStdString();
         const std::vector<int> rows = matchedRows(d);
         EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end())) << "not in the cache's order";
-        EXPECT_EQ(fieldNames(s.w(), rows), c.fields);
         EXPECT_EQ(d.countLine()->text(), QString::fromUtf16(c.count));
     }
+}
+
+// What the rows of each kind say to a screen reader, and their pictures.
+TEST(FindField, EachRowSaysWhatItIs)
+{
+    Started s(QStringLiteral("edge.mdb"));
+    FindFieldDialog &d = s.openDialog();
+    d.textBox()->setText(u"año"_qs);
+    const FindFieldModel &m = modelOf(d);
+    ASSERT_EQ(m.rowCount(), 3);
+    const char16_t *says[] = {u"Base de datos", u"Tabla", u"Campo"};
+    for (int r = 0; r < 3; ++r) {
+        const QModelIndex first = m.index(r, FindFieldModel::Field);
+        EXPECT_EQ(m.data(first, Qt::AccessibleDescriptionRole).toString(), QString::fromUtf16(says[r]));
+        EXPECT_FALSE(m.data(first, Qt::DecorationRole).value<QIcon>().isNull());
+    }
+    // A node's first cell is empty: its kind is its name.
+    EXPECT_EQ(m.data(m.index(0, FindFieldModel::Field), Qt::AccessibleTextRole).toString(), u"Base de datos"_qs);
+    EXPECT_EQ(m.data(m.index(1, FindFieldModel::Field), Qt::AccessibleTextRole).toString(), u"Tabla"_qs);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(d.matchList());
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->tableInterface(), nullptr);
+    QAccessibleInterface *cell = list->tableInterface()->cellAt(1, FindFieldModel::Field);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), u"Tabla"_qs);
 }
 
 TEST(FindField, CtrlFDoesNothingWithoutATree)
@@ -153,7 +218,7 @@ TEST(FindField, CtrlFDoesNothingWithoutATree)
     f.startUp();
     ASSERT_FALSE(f.window->Tw1->Visible());
     QTest::keyClick(f.window.get(), Qt::Key_F, Qt::ControlModifier);
-    f.window->openFindField();
+    f.window->fieldSearch().open();
     EXPECT_EQ(f.window->findChild<FindFieldDialog *>(), nullptr);
 }
 
@@ -172,7 +237,7 @@ TEST(FindField, ChoosingAnyRowSelectsItsTableAndField)
                 w.Lw1->currentView()->model()->sort(0, Qt::DescendingOrder);
             for (int row = 1; row < w.MhDat.Rows(); ++row) {
                 SCOPED_TRACE(testing::Message() << "row " << row << (sorted ? " sorted" : ""));
-                w.showCacheRow(row);
+                w.fieldSearch().showCacheRow(row);
                 // The chosen node (the current one too, once the tree has the focus).
                 QTreeWidgetItem *current = w.Tw1->selectedItems().value(0);
                 ASSERT_NE(current, nullptr);
@@ -208,9 +273,9 @@ TEST(FindField, KeyboardAndMouseOnTheDialog)
     EXPECT_TRUE(d.isVisible());
     EXPECT_FALSE(d.isModal());
     EXPECT_EQ(d.parentWidget(), &w);
-    EXPECT_EQ(d.windowTitle(), u"Buscar campo"_qs);
+    EXPECT_EQ(d.windowTitle(), u"Buscar en el catálogo"_qs);
     EXPECT_EQ(d.textBox()->accessibleName(), u"Texto a buscar"_qs);
-    EXPECT_EQ(d.matchList()->accessibleName(), u"Campos encontrados"_qs);
+    EXPECT_EQ(d.matchList()->accessibleName(), u"Encontrados"_qs);
     // A screen reader reads the count itself, and what the line is.
     QAccessibleInterface *countLine = QAccessible::queryAccessibleInterface(d.countLine());
     ASSERT_NE(countLine, nullptr);
@@ -253,6 +318,112 @@ TEST(FindField, KeyboardAndMouseOnTheDialog)
     EXPECT_EQ(d.textBox()->selectedText(), u"aparic"_qs) << "the last text, ready to be replaced";
 }
 
+// Enter on a database row and on a table row: the tree selects that node
+// (the table's database opened) and the list is what a click on it gives.
+TEST(FindField, ChoosingADatabaseOrTableRowShowsItsNode)
+{
+    Started s(QStringLiteral("edge.mdb"));
+    ForBds &w = s.w();
+    FindFieldDialog &d = s.openDialog();
+    const struct
+    {
+        const char16_t *text;
+        FindFieldModel::Kind kind;
+        const char16_t *node;
+        int fields;
+    } cases[] = {
+        {u"contab", FindFieldModel::Kind::Database, u"contab", 3},
+        {u"asientos", FindFieldModel::Kind::Table, u"asientos", 3},
+        {u"duplicados", FindFieldModel::Kind::Table, u"DUPLICADOS", 3},
+        {u"rutas", FindFieldModel::Kind::Database, u"RUTAS", 7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        d.textBox()->setText(QString::fromUtf16(c.text));
+        ASSERT_GE(modelOf(d).rowCount(), 1);
+        ASSERT_EQ(modelOf(d).kind(0), c.kind);
+        QTest::keyClick(d.textBox(), Qt::Key_Return);
+        ASSERT_EQ(w.Tw1->selectedItems().size(), 1);
+        QTreeWidgetItem *selected = w.Tw1->selectedItems()[0];
+        EXPECT_EQ(selected->text(0), QString::fromUtf16(c.node));
+        EXPECT_EQ(selected->parent() != nullptr, c.kind == FindFieldModel::Kind::Table);
+        if (selected->parent() != nullptr) {
+            EXPECT_TRUE(selected->parent()->isExpanded());
+        }
+        const std::vector<QStringList> shown = listed(*w.Lw1);
+        EXPECT_EQ(int(shown.size()), c.fields);
+        w.Tw1_NodeClick(TreeNode(selected));
+        EXPECT_EQ(listed(*w.Lw1), shown) << "not the list a click on the node gives";
+        EXPECT_TRUE(d.isVisible());
+    }
+    EXPECT_TRUE(s.f.host.messages.isEmpty());
+}
+
+// Ctrl+A and Ctrl+C in the matches: every row, titles first, as tab
+// separated text (a text with a line break quoted) and as an HTML table.
+TEST(FindField, CopiesTheSelectedRows)
+{
+    Started s(QStringLiteral("edge.mdb"));
+    FindFieldDialog &d = s.openDialog();
+    d.textBox()->setText(u"línea"_qs);
+    d.matchList()->setFocus();
+    QTest::keyClick(d.matchList(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(d.matchList(), Qt::Key_C, Qt::ControlModifier);
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->text(), u"Campo\tDescripción\tBase de datos\tTabla\n"
+                              u"\t\tRUTAS\tLINEAS\n"
+                              u"LIN_NUM\tNúmero de línea (en la clave, posición 2)\tRUTAS\tLINEAS\n"
+                              u"CLI_NOTA\t\"Primera línea\r\nSegunda línea\"\tVENTAS\tCLIENTES\n"_qs);
+    EXPECT_TRUE(copied->html().contains(u"<th>Base de datos</th>"_qs));
+    EXPECT_TRUE(copied->html().contains(u"Primera línea<br>"_qs));
+
+    // One row, chosen with the keys.
+    d.matchList()->setCurrentIndex(modelOf(d).index(1, 0));
+    QTest::keyClick(d.matchList(), Qt::Key_Down);
+    QTest::keyClick(d.matchList(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+              QString(u"Campo\tDescripción\tBase de datos\tTabla\n"
+                      u"CLI_NOTA\t\"Primera línea\r\nSegunda línea\"\tVENTAS\tCLIENTES\n"_qs)
+                  .toStdString());
+}
+
+// The dialog belongs to the window (the desktop keeps it above it), opens
+// clear of as much of the list as the screen allows, and while it is open
+// what it chose shows as plainly selected though the window is inactive.
+TEST(FindField, DialogIsTheWindowsCompanion)
+{
+    Started s(QStringLiteral("edge.mdb"));
+    ForBds &w = s.w();
+    FindFieldDialog &d = s.openDialog();
+    ASSERT_NE(d.windowHandle(), nullptr);
+    EXPECT_EQ(d.windowHandle()->transientParent(), w.windowHandle());
+
+    const QRect list(w.Lw1->mapToGlobal(QPoint(0, 0)), w.Lw1->size());
+    const auto cover = [&](const QRect &place) {
+        const QRect covered = place.intersected(list);
+        return covered.isEmpty() ? 0 : covered.width() * covered.height();
+    };
+    const QRect placed = d.frameGeometry();
+    EXPECT_TRUE(d.screen()->availableGeometry().contains(placed))
+        << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height() << " on "
+        << d.screen()->availableGeometry().width() << "x" << d.screen()->availableGeometry().height();
+    QRect centred = placed;
+    centred.moveCenter(w.frameGeometry().center());
+    EXPECT_LT(cover(placed), cover(centred));
+
+    d.textBox()->setText(u"aparic"_qs);
+    QTest::keyClick(d.textBox(), Qt::Key_Return);
+    for (QWidget *control : {static_cast<QWidget *>(w.Lw1), static_cast<QWidget *>(w.Tw1)}) {
+        const QPalette colours = control->palette();
+        EXPECT_EQ(colours.color(QPalette::Inactive, QPalette::Highlight),
+                  colours.color(QPalette::Active, QPalette::Highlight));
+    }
+    QTest::keyClick(d.textBox(), Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(w.Lw1->palette(), w.palette()) << "the list's own colours again once the dialog is closed";
+}
+
 // Searches while the loads run: nothing before the tree is there, then the
 // rows loaded so far; choosing a match mid-load leaves the load intact.
 TEST(FindField, SearchDuringTheStructureLoad)
@@ -273,7 +444,7 @@ TEST(FindField, SearchDuringTheStructureLoad)
         }
         if (w.Fila < 1 || w.Fila % 40 != 0)
             return;
-        w.openFindField();
+        w.fieldSearch().open();
         FindFieldDialog &d = *w.findChild<FindFieldDialog *>();
         if (!tester)
             tester = std::make_unique<QAbstractItemModelTester>(d.matchList()->model(),
@@ -288,7 +459,7 @@ TEST(FindField, SearchDuringTheStructureLoad)
         ++searches;
         EXPECT_EQ(matchedRows(d), wanted) << "at row " << w.Fila;
         if (!wanted.empty()) {
-            w.showCacheRow(wanted.back());
+            w.fieldSearch().showCacheRow(wanted.back());
             EXPECT_EQ(selectedItem(*w.Lw1), cacheItem(w, wanted.back()));
         }
         w.activateWindow();   // the start-up waits for the window's activation

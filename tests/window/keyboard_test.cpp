@@ -12,6 +12,8 @@
 #include "support/list_contents.h"
 #include "support/window_fixture.h"
 
+using namespace tolvex;
+
 // Readable texts in failure messages.
 static void PrintTo(const QString &text, std::ostream *os)
 {

@@ -5,6 +5,8 @@
 #include "controls/list_view.h"
 #include "support/window_fixture.h"
 
+using namespace tolvex;
+
 namespace {
 
 // Tree and list fill the client height; the list starts 15 twips inside the

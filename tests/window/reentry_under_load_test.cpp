@@ -12,6 +12,8 @@
 #include "support/expected_texts.h"
 #include "support/window_fixture.h"
 
+using namespace tolvex;
+
 namespace {
 
 // Every node of the tree, top-level ones first.

@@ -19,6 +19,8 @@
 #include "support/tree_path.h"
 #include "support/window_fixture.h"
 
+using namespace tolvex;
+
 namespace {
 
 // The end state every start-up reaches: working caption, size and pointer,
@@ -131,9 +133,9 @@ TEST(StartUp, ReadsTheCatalogueOnceAndKeepsNoRowsOfItAfterwards)
     EXPECT_EQ(tableReads(), before + 1) << "the structure load took the tree load's rows";
 
     Connection connection;
-    connection.open(buildConnectionString(catalogue::schema::ProviderName, f.folder.catalogue().toStdString()));
+    connection.open(buildConnectionString(tolvex::schema::ProviderName, f.folder.catalogue().toStdString()));
     Recordset rs;
-    rs.open(catalogue::schema::FullQuery, connection);
+    rs.open(tolvex::schema::FullQuery, connection);
     EXPECT_EQ(tableReads(), before + 2) << "rows of the catalogue were still kept after the start-up";
     forgetDecodedFiles();
 }

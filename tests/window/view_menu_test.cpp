@@ -8,6 +8,8 @@
 #include "controls/menu_array.h"
 #include "support/window_fixture.h"
 
+using namespace tolvex;
+
 namespace {
 
 // The check marks of the menu's items.
