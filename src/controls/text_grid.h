@@ -11,6 +11,7 @@
 
 #include "common/hash.h"
 #include "controls/control_errors.h"
+#include "controls/shared_text.h"
 #include "controls/stable_array.h"
 
 // An invisible table of texts, addressed by row and column from 0. Row 0 is a
@@ -20,12 +21,13 @@
 // A catalogue fills it with hundreds of thousands of rows whose cells mostly
 // repeat a few texts, so a cell is a number into a table of the texts it
 // holds: a text that the caller shares (the same QString set again and
-// again, which its caller keeps too), or that a column's cells set from
-// UTF-8 repeat, is kept once, however many cells show it. A text nobody
-// shares (a description, one per row) is kept one byte a character when it
-// is Latin-1, as nearly every catalogue text is: about half what the same
-// QString would take; or, when the caller has it in memory that stays, it is
-// not copied at all (setTextMatrixUtf8 with an owner).
+// again, which its caller keeps too: controls/shared_text.h), or that a
+// column's cells set from UTF-8 repeat, is kept once, however many cells
+// show it. A text nobody shares (a description, one per row) is kept one
+// byte a character when it is Latin-1, as nearly every catalogue text is:
+// about half what the same QString would take; or, when the caller has it
+// in memory that stays, it is not copied at all (setTextMatrixUtf8 with an
+// owner).
 class TextGrid
 {
 public:
@@ -65,8 +67,7 @@ public:
     // once; a text nobody repeats goes in one byte a character straight
     // from the bytes when it is Latin-1.
     void setTextMatrixUtf8(int row, int col, std::string_view text);
-    // Keeps texts valid and unchanged for as long as it is held.
-    using TextOwner = std::shared_ptr<const void>;
+    using TextOwner = tolvex::TextOwner;
     // The same, for bytes `owner` keeps: a text nobody repeats stays where
     // it is instead of being copied, and the grid holds `owner` until
     // Clear(). An empty owner gives the above.
@@ -137,21 +138,20 @@ private:
             return 0;
         // A text nobody else holds cannot come again: it gets an entry of its
         // own and is not remembered.
-        if (text.isDetached())
+        if (!tolvex::isSharedText(text))
             return addOwn(text);
-        // The same characters at the same address are the same text as long
-        // as the entry still holds them (it keeps them alive and unchanged).
-        const std::size_t place = recentSlot(text.constData());
-        Recent &recent = m_recent[place];
-        if (recent.index != 0 && recent.data == text.constData() && isSlot(m_where[recent.index])) {
+        // A shared text is known by its key as long as the entry holds it.
+        const QChar *key = tolvex::sharedTextKey(text);
+        Recent &recent = m_recent[recentSlot(key)];
+        if (recent.index != 0 && recent.data == key && isSlot(m_where[recent.index])) {
             const QString &held = slot(m_where[recent.index]);
-            if (!held.isNull() && held.constData() == text.constData() && held.size() == text.size()) {
+            if (!held.isNull() && tolvex::sharedTextKey(held) == key && held.size() == text.size()) {
                 ++m_uses[recent.index];
                 return recent.index;
             }
         }
         const Index index = add(text);
-        recent = {text.constData(), index};
+        recent = {key, index};
         return index;
     }
     // A new entry holding `text`, used by one cell.
