@@ -9,6 +9,7 @@
 
 #include "browser/folded_texts.h"
 #include "controls/text_grid.h"
+#include "controls/text_table.h"
 
 // Finds the structure cache's rows whose field name or description holds a
 // text, ignoring letter case and accents (see searchFold).
@@ -42,7 +43,7 @@ private:
     int countTables(const std::vector<int> &rows);
     // A number for the pair of texts of a database and a table entry; equal
     // texts get equal numbers.
-    int tableNumber(TextGrid::Index database, TextGrid::Index table);
+    int tableNumber(tolvex::TextTable::Index database, tolvex::TextTable::Index table);
 
     const TextGrid &m_cache;
     std::uint64_t m_generation = 0;

@@ -141,7 +141,7 @@ TEST(FieldSearch, TextsLeftWithTheirOwnerAreFoundAsTheirQStrings)
             cache->setTextMatrix(row, 2, QStringLiteral("F%1").arg(row));
         }
         const int row = asBytes.Rows() - 1;
-        asBytes.setTextMatrixUtf8(row, 3, std::string_view(*owner).substr(at, d.size()), TextGrid::TextOwner(owner));
+        asBytes.setTextMatrixUtf8(row, 3, std::string_view(*owner).substr(at, d.size()), tolvex::TextOwner(owner));
         asStrings.setTextMatrix(row, 3, QString::fromUtf8(d.data(), qsizetype(d.size())));
         at += d.size();
     }
