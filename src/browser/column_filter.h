@@ -13,7 +13,9 @@ template<typename Test>
 class ColumnFilter
 {
 public:
-    ColumnFilter(const TextGrid &cache, int column, Test test) : m_cache(cache), m_column(column), m_test(test) {}
+    ColumnFilter(const tolvex::TextGrid &cache, int column, Test test) : m_cache(cache), m_column(column), m_test(test)
+    {
+    }
 
     // Fails as reading the cell would, for a row outside the cache.
     bool passes(int row)
@@ -30,7 +32,7 @@ public:
     }
 
 private:
-    const TextGrid &m_cache;
+    const tolvex::TextGrid &m_cache;
     int m_column;
     Test m_test;
     tolvex::TextTable::Index m_entry = 0;

@@ -18,7 +18,7 @@ constexpr int DescriptionColumn = 3;
 
 }   // namespace
 
-FieldIndex::FieldIndex(const TextGrid &cache) : m_cache(cache) {}
+FieldIndex::FieldIndex(const tolvex::TextGrid &cache) : m_cache(cache) {}
 
 bool FieldIndex::foldAhead(std::size_t most)
 {
@@ -54,8 +54,8 @@ FieldIndex::Matches FieldIndex::find(QStringView text)
     m_hit.assign(m_folded.size(), 0);
     m_folded.mark(needle, m_hit);
 
-    const TextGrid::Column &fields = m_cache.columnEntries(FieldColumn);
-    const TextGrid::Column &descriptions = m_cache.columnEntries(DescriptionColumn);
+    const tolvex::TextGrid::Column &fields = m_cache.columnEntries(FieldColumn);
+    const tolvex::TextGrid::Column &descriptions = m_cache.columnEntries(DescriptionColumn);
     matches.rows.reserve(fields.size());
     for (std::size_t row = 1; row < fields.size(); ++row)
         if (m_hit[fields[row]] || m_hit[descriptions[row]])
@@ -81,8 +81,8 @@ int FieldIndex::tableNumber(tolvex::TextTable::Index database, tolvex::TextTable
 
 int FieldIndex::countTables(const std::vector<int> &rows)
 {
-    const TextGrid::Column &databases = m_cache.columnEntries(DatabaseColumn);
-    const TextGrid::Column &tables = m_cache.columnEntries(TableColumn);
+    const tolvex::TextGrid::Column &databases = m_cache.columnEntries(DatabaseColumn);
+    const tolvex::TextGrid::Column &tables = m_cache.columnEntries(TableColumn);
     std::vector<std::uint8_t> seen(std::size_t(m_tableOfNames.size()), 0);
     int count = 0;
     // Rows of a table come together and mostly share their texts' numbers.

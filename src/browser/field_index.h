@@ -21,7 +21,7 @@
 class FieldIndex
 {
 public:
-    explicit FieldIndex(const TextGrid &cache);
+    explicit FieldIndex(const tolvex::TextGrid &cache);
 
     struct Matches
     {
@@ -45,7 +45,7 @@ private:
     // texts get equal numbers.
     int tableNumber(tolvex::TextTable::Index database, tolvex::TextTable::Index table);
 
-    const TextGrid &m_cache;
+    const tolvex::TextGrid &m_cache;
     std::uint64_t m_generation = 0;
     bool m_built = false;
     FoldedTexts m_folded;              // the cache's texts, by their numbers

@@ -15,19 +15,19 @@ namespace {
 // database's when the tree has no node for the table. Names that differ
 // only in case or outer blanks share one node (the tree groups them), and
 // a click on it lists them all.
-TreeNode nodeOfRow(const TreeView &tree, const QString &database, const QString &table)
+tolvex::TreeNode nodeOfRow(const tolvex::TreeView &tree, const QString &database, const QString &table)
 {
-    TreeNode base = tree.Nodes.Item(catalogue::databaseKey(database));
+    tolvex::TreeNode base = tree.Nodes.Item(catalogue::databaseKey(database));
     for (int i = 0; base.isNull() && i < tree.topLevelItemCount(); ++i) {
-        const TreeNode candidate(tree.topLevelItem(i));
+        const tolvex::TreeNode candidate(tree.topLevelItem(i));
         if (sameName(candidate.Text(), database))
             base = candidate;
     }
     if (base.isNull())
         return {};
-    TreeNode node = tree.Nodes.Item(catalogue::tableKey(base.Text(), table));
+    tolvex::TreeNode node = tree.Nodes.Item(catalogue::tableKey(base.Text(), table));
     for (int i = 0; node.isNull() && i < base.item()->childCount(); ++i) {
-        const TreeNode candidate(base.item()->child(i));
+        const tolvex::TreeNode candidate(base.item()->child(i));
         if (sameName(candidate.Text(), table))
             node = candidate;
     }
@@ -37,7 +37,7 @@ TreeNode nodeOfRow(const TreeView &tree, const QString &database, const QString 
 // Position from 1 of cache row `row` in the list a click on a node fills
 // (its database filter, and its table filter for a table node): the rows up
 // to it that pass the same filters.
-int listPosition(const TextGrid &cache, int row, const QString &database, const QString *table)
+int listPosition(const tolvex::TextGrid &cache, int row, const QString &database, const QString *table)
 {
     const auto named = [&](int column, const QString &name) {
         return ColumnFilter(cache, column, [&name](const QString &cell) { return sameName(cell, name); });
@@ -86,7 +86,7 @@ void ForBds::showCacheRow(int row)
 {
     if (row < 1 || row >= MhDat.Rows() || MhDat.Cols() < 4)
         return;
-    const TreeNode node = nodeOfRow(*Tw1, MhDat.TextMatrix(row, 0), MhDat.TextMatrix(row, 1));
+    const tolvex::TreeNode node = nodeOfRow(*Tw1, MhDat.TextMatrix(row, 0), MhDat.TextMatrix(row, 1));
     if (node.isNull())
         return;
     // The tree raises no event while it opens the database: the list is

@@ -50,7 +50,7 @@ QString matchCountText(bool emptyText, int fields, int tables)
     return count(fields, "campo", "campos") + QStringLiteral(" en ") + count(tables, "tabla", "tablas");
 }
 
-FindFieldDialog::FindFieldDialog(const TextGrid &cache, FieldIndex &index, QWidget *owner)
+FindFieldDialog::FindFieldDialog(const tolvex::TextGrid &cache, FieldIndex &index, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_index(index), m_model(new FindFieldModel(cache, this)), m_text(new QLineEdit(this)),
       m_list(new QTableView(this)), m_count(new QLabel(this))

@@ -9,7 +9,9 @@ class FindFieldModel;
 class QLabel;
 class QLineEdit;
 class QTableView;
+namespace tolvex {
 class TextGrid;
+}
 
 // "Buscar campo": a text box, the structure cache's fields whose name or
 // description holds its text, and a line with their count. Choosing a match
@@ -20,7 +22,7 @@ class FindFieldDialog : public QDialog
     Q_OBJECT
 public:
     // `index` searches `cache`; the owner keeps both for the dialog's life.
-    FindFieldDialog(const TextGrid &cache, FieldIndex &index, QWidget *owner);
+    FindFieldDialog(const tolvex::TextGrid &cache, FieldIndex &index, QWidget *owner);
     ~FindFieldDialog() override;
 
     // Shows the dialog, or brings it forward, with its text selected for a

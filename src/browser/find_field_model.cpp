@@ -21,7 +21,10 @@ QString oneLine(const QString &text)
 
 }   // namespace
 
-FindFieldModel::FindFieldModel(const TextGrid &cache, QObject *parent) : QAbstractTableModel(parent), m_cache(cache) {}
+FindFieldModel::FindFieldModel(const tolvex::TextGrid &cache, QObject *parent)
+    : QAbstractTableModel(parent), m_cache(cache)
+{
+}
 
 void FindFieldModel::setRows(std::vector<int> cacheRows)
 {

@@ -3,7 +3,9 @@
 #include <QAbstractTableModel>
 #include <vector>
 
+namespace tolvex {
 class TextGrid;
+}
 
 // The matches of a field search: one row per structure cache row, its texts
 // read from the cache only when a view asks for them, so a search with
@@ -14,7 +16,7 @@ class FindFieldModel : public QAbstractTableModel
 public:
     enum Column { Field, Description, Database, Table, ColumnCount };
 
-    explicit FindFieldModel(const TextGrid &cache, QObject *parent = nullptr);
+    explicit FindFieldModel(const tolvex::TextGrid &cache, QObject *parent = nullptr);
 
     void setRows(std::vector<int> cacheRows);
     // The cache row of a match; 0 when there is none at `row`.
@@ -26,6 +28,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    const TextGrid &m_cache;
+    const tolvex::TextGrid &m_cache;
     std::vector<int> m_rows;
 };

@@ -19,7 +19,7 @@ bool passes(QStringView filter, bool exact, QStringView cell)
 }
 
 // The filter of one cache column for the list: passes what ::passes does.
-auto listFilter(const TextGrid &cache, int column, QStringView filter, bool exact)
+auto listFilter(const tolvex::TextGrid &cache, int column, QStringView filter, bool exact)
 {
     return ColumnFilter(cache, column, [filter, exact](const QString &cell) { return passes(filter, exact, cell); });
 }
@@ -29,11 +29,11 @@ auto listFilter(const TextGrid &cache, int column, QStringView filter, bool exac
 // The filters of a node come from the node itself: a database node gives its
 // own text, a table node its parent's text and its own, so names holding
 // the path separator are matched whole.
-void ForBds::FiltrosDeNodo(const TreeNode &node)
+void ForBds::FiltrosDeNodo(const tolvex::TreeNode &node)
 {
     NomTab.clear();
     NomBas.clear();
-    const TreeNode parent = node.Parent();
+    const tolvex::TreeNode parent = node.Parent();
     if (parent.isNull()) {
         NomBas = node.Text();
     } else {
@@ -42,19 +42,19 @@ void ForBds::FiltrosDeNodo(const TreeNode &node)
     }
 }
 
-void ForBds::Tw1_NodeClick(const TreeNode &node)
+void ForBds::Tw1_NodeClick(const tolvex::TreeNode &node)
 {
     FiltrosDeNodo(node);
     // A node always names its database, even an empty one; a table node its table.
     MuestraCampos(NomBas, NomTab, true, !node.Parent().isNull());
 }
 
-void ForBds::Tw1_Expand(const TreeNode &node)
+void ForBds::Tw1_Expand(const tolvex::TreeNode &node)
 {
     Tw1_NodeClick(node);
 }
 
-void ForBds::Tw1_Collapse(const TreeNode &node)
+void ForBds::Tw1_Collapse(const tolvex::TreeNode &node)
 {
     Tw1_NodeClick(node);
 }
@@ -63,7 +63,7 @@ void ForBds::Tw1_Collapse(const TreeNode &node)
 bool ForBds::MuestraCampos(const QString &Base, const QString &Tabla, bool BaseExacta, bool TablaExacta)
 {
     bool result = false;
-    StepRunner s(host(), QStringLiteral("Ocurrió un error: "), Resp);
+    tolvex::StepRunner s(host(), QStringLiteral("Ocurrió un error: "), Resp);
 
     s.run([&] {
         if (s.test([&] { return Lw1->ListItems.Count() >= 1; }))
@@ -86,13 +86,13 @@ bool ForBds::MuestraCampos(const QString &Base, const QString &Tabla, bool BaseE
                 continue;
             // When adding failed and was passed over there is no item: each
             // of its statements then fails in turn.
-            tolvex::ObjectVar<ListItem> item;
+            tolvex::ObjectVar<tolvex::ListItem> item;
             s.step([&] { item.emplace(Lw1->ListItems.Add(MhDat.TextMatrix(row, 2))); });
             s.step([&] { item->setToolTipText(MhDat.TextMatrix(row, 3)); });
             for (int i = 1; i <= 9; ++i)
                 s.step([&] { item->setSubItems(i, MhDat.TextMatrix(row, i + 2)); });
             const bool key = s.test([&] { return trimBlanks(MhDat.TextMatrix(row, 9)) == u"Si"; });
-            const int picture = key ? ImageList::KeyField : ImageList::Field;
+            const int picture = key ? tolvex::ImageList::KeyField : tolvex::ImageList::Field;
             s.step([&] { item->setSmallIcon(picture); });
             s.step([&] { item->setIcon(picture); });
         }

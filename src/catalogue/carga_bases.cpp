@@ -11,7 +11,7 @@
 
 namespace {
 
-void addColumnHeaders(ColumnHeaderCollection &headers)
+void addColumnHeaders(tolvex::ColumnHeaderCollection &headers)
 {
     static const struct
     {
@@ -28,7 +28,7 @@ void addColumnHeaders(ColumnHeaderCollection &headers)
         {u"Valor Predeterminado", 1300, 0},
         {u"Indice Primario", 1100, 0},
         {u"Formato", 1300, 0},
-        {u"Id", 400, ColumnHeaderCollection::lvwColumnRight},
+        {u"Id", 400, tolvex::ColumnHeaderCollection::lvwColumnRight},
     };
     for (const auto &c : columns)
         headers.Add(QString::fromUtf16(c.text), c.width, c.alignment);
@@ -44,7 +44,7 @@ bool ForBds::CargaBases()
     using tolvex::provider::Recordset;
 
     bool result = false;
-    StepRunner s(host(), QStringLiteral("Ocurrió un error. "), Resp);
+    tolvex::StepRunner s(host(), QStringLiteral("Ocurrió un error. "), Resp);
     // Declared in this order so the recordset is released before the connection.
     tolvex::ObjectVar<Connection> cn;
     tolvex::ObjectVar<Recordset> rs;
@@ -62,7 +62,7 @@ bool ForBds::CargaBases()
         const QString path = RutaApp + FileName;
         if (s.test([&] { return host().dirLookup(path).isEmpty(); })) {
             host().msgBox(QStringLiteral("No existe la base  de datos  de las estructuras de tablas!"),
-                          Host::ExclamationOk, QStringLiteral("Cargando datos"));
+                          tolvex::Host::ExclamationOk, QStringLiteral("Cargando datos"));
             s.leave();
         }
 
@@ -71,20 +71,22 @@ bool ForBds::CargaBases()
 
         if (s.test([&] { return rs->recordCount() > 0; })) {
             s.step([&] { rs->moveFirst(); });
-            RowLoop databases(s);
+            tolvex::RowLoop databases(s);
             while (databases.test([&] { return !rs->eof(); })) {
                 if (!yieldToEvents())
                     s.leave();
                 QString database;
                 s.step([&] { database = row.text(TAB_BAS); });
-                s.step([&] { Tw1->Nodes.Add({}, 0, catalogue::databaseKey(database), database, ImageList::Database); });
-                RowLoop tables(s, &databases);
+                s.step([&] {
+                    Tw1->Nodes.Add({}, 0, catalogue::databaseKey(database), database, tolvex::ImageList::Database);
+                });
+                tolvex::RowLoop tables(s, &databases);
                 while (tables.test([&] { return trimBlanks(row.text(TAB_BAS)) == trimBlanks(database); })) {
                     QString table;
                     s.step([&] { table = row.text(TAB_NOM); });
                     s.step([&] {
-                        Tw1->Nodes.Add(catalogue::databaseKey(database), TreeNodes::tvwChild,
-                                       catalogue::tableKey(database, table), table, ImageList::Table);
+                        Tw1->Nodes.Add(catalogue::databaseKey(database), tolvex::TreeNodes::tvwChild,
+                                       catalogue::tableKey(database, table), table, tolvex::ImageList::Table);
                     });
                     tables.advance([&] { rs->moveNext(); });
                     if (s.test([&] { return rs->eof(); }))
@@ -96,7 +98,7 @@ bool ForBds::CargaBases()
                 s.step([&] { Lw1->ColumnHeaders.Clear(); });
             s.step([&] { addColumnHeaders(Lw1->ColumnHeaders); });
         } else {
-            host().msgBox(QStringLiteral("No hay información en la base de datos!"), Host::ExclamationOk,
+            host().msgBox(QStringLiteral("No hay información en la base de datos!"), tolvex::Host::ExclamationOk,
                           QStringLiteral("Cargando datos"));
         }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace tolvex {
+
 namespace {
 
 QString textCell(const QString &cell)
@@ -63,3 +65,5 @@ CopyFormats copyFormats(const QStringList &titles, const std::vector<QStringList
     out.html += QLatin1String("</table>\n</body></html>\n");
     return out;
 }
+
+}   // namespace tolvex

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <vector>
 
+namespace tolvex {
+
 // What a copied table puts on the clipboard: the same cells as plain text
 // and as an HTML table.
 struct CopyFormats
@@ -22,3 +24,5 @@ struct CopyFormats
 // HTML: a table with the titles in <th> cells, every text escaped and its
 // line breaks as <br>.
 CopyFormats copyFormats(const QStringList &titles, const std::vector<QStringList> &rows);
+
+}   // namespace tolvex

@@ -4,6 +4,8 @@
 
 #include "controls/control_errors.h"
 
+namespace tolvex {
+
 TextGrid::TextGrid(int rows, int cols)
     : m_rows(std::max(rows, 0)), m_cols(std::max(cols, 0)), m_columns(std::size_t(m_cols))
 {
@@ -44,3 +46,5 @@ void TextGrid::Clear()
         column.fill(0);
     m_texts.clear();
 }
+
+}   // namespace tolvex

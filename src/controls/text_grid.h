@@ -10,6 +10,8 @@
 #include "controls/stable_array.h"
 #include "controls/text_table.h"
 
+namespace tolvex {
+
 // An invisible table of texts, addressed by row and column from 0. Row 0 is a
 // row like any other; Rows counts it. Cells outside Rows x Cols fail with
 // errors::SubscriptOutOfRange.
@@ -26,7 +28,7 @@ public:
     // The cells of one column, row by row, in blocks that never move: a
     // column grows a row at a time without copying what it holds, and a
     // big load touches its memory once.
-    using Column = StableArray<tolvex::TextTable::Index>;
+    using Column = StableArray<TextTable::Index>;
 
     TextGrid(int rows = 2, int cols = 2);
     TextGrid(const TextGrid &) = delete;
@@ -41,9 +43,9 @@ public:
     QString TextMatrix(int row, int col) const { return m_texts.text(cellEntry(row, col)); }
     void setTextMatrix(int row, int col, const QString &text)
     {
-        tolvex::TextTable::Index &cell = writableCell(row, col);
+        TextTable::Index &cell = writableCell(row, col);
         // Take the new entry first: `text` may be the cell's own.
-        const tolvex::TextTable::Index index = m_texts.take(text);
+        const TextTable::Index index = m_texts.take(text);
         m_texts.release(cell);
         cell = index;
     }
@@ -53,26 +55,23 @@ public:
     // it holds already by its bytes, so a load decodes each distinct text
     // once; a text nobody repeats goes in one byte a character straight
     // from the bytes when it is Latin-1.
-    void setTextMatrixUtf8(int row, int col, std::string_view text)
-    {
-        setTextMatrixUtf8(row, col, text, tolvex::TextOwner());
-    }
+    void setTextMatrixUtf8(int row, int col, std::string_view text) { setTextMatrixUtf8(row, col, text, TextOwner()); }
     // The same, for bytes `owner` keeps: a text nobody repeats stays where
     // it is instead of being copied, and the grid holds `owner` until
     // Clear(). An empty owner gives the above.
-    void setTextMatrixUtf8(int row, int col, std::string_view text, const tolvex::TextOwner &owner)
+    void setTextMatrixUtf8(int row, int col, std::string_view text, const TextOwner &owner)
     {
-        tolvex::TextTable::Index &cell = writableCell(row, col);
-        const tolvex::TextTable::Index index = m_texts.takeUtf8(std::size_t(col), text, owner);
+        TextTable::Index &cell = writableCell(row, col);
+        const TextTable::Index index = m_texts.takeUtf8(std::size_t(col), text, owner);
         m_texts.release(cell);
         cell = index;
     }
 
     // The cells' texts, each once.
-    const tolvex::TextTable &texts() const { return m_texts; }
+    const TextTable &texts() const { return m_texts; }
     // The cell's entry in texts(); fails as TextMatrix does. (Inline: a
     // filter reads every row of a big cache.)
-    tolvex::TextTable::Index cellEntry(int row, int col) const
+    TextTable::Index cellEntry(int row, int col) const
     {
         if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
             throwOutOfRange();
@@ -87,7 +86,7 @@ public:
     }
 
 private:
-    tolvex::TextTable::Index &writableCell(int row, int col)
+    TextTable::Index &writableCell(int row, int col)
     {
         if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
             throwOutOfRange();
@@ -99,5 +98,7 @@ private:
     // The cells, column by column: a filter over one column reads only
     // that column's memory.
     std::vector<Column> m_columns;
-    tolvex::TextTable m_texts;
+    TextTable m_texts;
 };
+
+}   // namespace tolvex

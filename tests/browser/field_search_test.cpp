@@ -51,7 +51,7 @@ TEST(FieldSearch, CountLineGroupsThousandsTheSpanishWay)
 // another), the cache emptied and filled anew.
 TEST(FieldSearch, IndexFollowsTheCacheAsItChanges)
 {
-    TextGrid cache(2, 12);
+    tolvex::TextGrid cache(2, 12);
     FieldIndex index(cache);
     const auto setRow = [&](int row, const QString &field, const QString &description) {
         if (row >= cache.Rows())
@@ -87,7 +87,7 @@ TEST(FieldSearch, IndexFollowsTheCacheAsItChanges)
 // in texts with characters beyond Latin-1, both ways.
 TEST(FieldSearch, IndexFindsMatchesAnywhereInATextAndBeyondLatin1)
 {
-    TextGrid cache(2, 12);
+    tolvex::TextGrid cache(2, 12);
     std::vector<int> wanted;
     const auto addRow = [&](const QString &description, bool holds) {
         const int row = cache.Rows();
@@ -131,11 +131,11 @@ TEST(FieldSearch, TextsLeftWithTheirOwnerAreFoundAsTheirQStrings)
     auto owner = std::make_shared<std::string>();
     for (const std::string &d : descriptions)
         owner->append(d);
-    TextGrid asBytes(1, 12);
-    TextGrid asStrings(1, 12);
+    tolvex::TextGrid asBytes(1, 12);
+    tolvex::TextGrid asStrings(1, 12);
     std::size_t at = 0;
     for (const std::string &d : descriptions) {
-        for (TextGrid *cache : {&asBytes, &asStrings}) {
+        for (tolvex::TextGrid *cache : {&asBytes, &asStrings}) {
             const int row = cache->Rows();
             cache->setRows(row + 1);
             cache->setTextMatrix(row, 2, QStringLiteral("F%1").arg(row));
@@ -160,7 +160,7 @@ TEST(FieldSearch, TextsLeftWithTheirOwnerAreFoundAsTheirQStrings)
 // the cache has.
 TEST(FieldSearch, IndexFoldedAheadInSlicesFindsWhatANewIndexFinds)
 {
-    TextGrid cache(1, 12);
+    tolvex::TextGrid cache(1, 12);
     FieldIndex ahead(cache);
     const auto addRow = [&](int n) {
         const int row = cache.Rows();

@@ -8,6 +8,8 @@
 #include "controls/text_grid.h"
 #include "support/heap_in_use.h"
 
+using namespace tolvex;
+
 namespace {
 
 QString cell(int r, int c)
