@@ -63,7 +63,7 @@ int BenchHost::msgBox(const QString &prompt, int style, const QString &title)
 {
     ++messages;
     std::fprintf(stderr, "message box \"%s\": %s\n", qPrintable(title), qPrintable(prompt));
-    return style == Host::ExclamationOk ? Host::Ok : Host::Abort;
+    return style == tolvex::Host::ExclamationOk ? tolvex::Host::Ok : tolvex::Host::Abort;
 }
 
 void BenchHost::showCaption(QWidget &window, const QString &caption_)
@@ -71,7 +71,7 @@ void BenchHost::showCaption(QWidget &window, const QString &caption_)
     caption = caption_;
     if (onCaption)
         onCaption(caption_);
-    QtHost::showCaption(window, caption_);
+    tolvex::QtHost::showCaption(window, caption_);
 }
 
 void BenchHost::showCaption(QWidget &window, const QString &head, const QString &tail)
@@ -84,7 +84,7 @@ void BenchHost::showCaption(QWidget &window, const QString &head, const QString 
     } else {
         caption = head;
     }
-    QtHost::showCaption(window, head, tail);
+    tolvex::QtHost::showCaption(window, head, tail);
 }
 
 namespace {

@@ -31,7 +31,7 @@ const Fixture *fixture(const QString &name);
 // The real host, over a program folder of the benchmark's own; a message box
 // is never shown (it would wait for a person): it is printed and answered
 // Abort (or OK).
-class BenchHost : public QtHost
+class BenchHost : public tolvex::QtHost
 {
 public:
     explicit BenchHost(QString folder) : m_folder(std::move(folder)) {}

@@ -139,8 +139,8 @@ void fieldList(benchmark::State &state, int kind)
     }
     ForBds &w = *program->window;
     QTreeWidgetItem *database = w.Tw1->topLevelItem(0);
-    const TreeNode databaseNode(database);
-    const TreeNode tableNode(database->child(0));
+    const tolvex::TreeNode databaseNode(database);
+    const tolvex::TreeNode tableNode(database->child(0));
     double painted = 0.0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -170,7 +170,7 @@ void fieldList(benchmark::State &state, int kind)
 // A list of 30,000 items from the biggest catalogue's cache, on screen.
 struct ModeList
 {
-    ModeList(const TextGrid &cache, const Twips &twips, const ImageList &images) : view(twips)
+    ModeList(const tolvex::TextGrid &cache, const tolvex::Twips &twips, const tolvex::ImageList &images) : view(twips)
     {
         view.setIcons(&images);
         view.setSmallIcons(&images);
@@ -188,11 +188,12 @@ struct ModeList
             view.ColumnHeaders.Add(QString::fromUtf16(h), 1100);
         view.setVisible(false);
         for (int r = 1; r <= ViewModeItems && r < cache.Rows(); ++r) {
-            ListItem item = view.ListItems.Add(cache.TextMatrix(r, 2));
+            tolvex::ListItem item = view.ListItems.Add(cache.TextMatrix(r, 2));
             item.setToolTipText(cache.TextMatrix(r, 3));
             for (int i = 1; i <= 9; ++i)
                 item.setSubItems(i, cache.TextMatrix(r, i + 2));
-            const int picture = cache.TextMatrix(r, 9) == u"Si" ? ImageList::KeyField : ImageList::Field;
+            const int picture = cache.TextMatrix(r, 9) == u"Si" ? tolvex::ImageList::KeyField
+                                                                : tolvex::ImageList::Field;
             item.setIcon(picture);
             item.setSmallIcon(picture);
         }
@@ -200,7 +201,7 @@ struct ModeList
         view.setVisible(true);
         waitForPaint(view.currentView()->viewport());
     }
-    ListView view;
+    tolvex::ListView view;
 };
 
 std::unique_ptr<ModeList> sharedList;
@@ -217,7 +218,7 @@ void viewMode(benchmark::State &state, int mode)
     if (!sharedList)
         sharedList = std::make_unique<ModeList>(program->window->MhDat, program->window->twips(),
                                                 program->window->Img1);
-    ListView &view = sharedList->view;
+    tolvex::ListView &view = sharedList->view;
     for (auto _ : state) {
         view.setView((mode + 3) % 4);
         waitForPaint(view.currentView()->viewport());

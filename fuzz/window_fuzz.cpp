@@ -86,7 +86,7 @@ long catalogueRows(const std::string &path)
 // Answers the error boxes from the input's list, in turn; the warning boxes
 // with OK. Counts the boxes and stops the process when they pass what the
 // routines can ask.
-class FuzzHost : public Host
+class FuzzHost : public tolvex::Host
 {
 public:
     FuzzHost(std::string folder, std::vector<int> answers) : m_folder(std::move(folder)), m_answers(std::move(answers))
@@ -96,7 +96,7 @@ public:
         int longest = 0;
         for (std::size_t start = 0; start < m_answers.size(); ++start) {
             int run = 0;
-            while (run < int(m_answers.size()) && m_answers[(start + run) % m_answers.size()] == Host::Retry)
+            while (run < int(m_answers.size()) && m_answers[(start + run) % m_answers.size()] == tolvex::Host::Retry)
                 ++run;
             longest = std::max(longest, run);
         }
@@ -109,8 +109,8 @@ public:
 
     int msgBox(const QString &, int style, const QString &) override
     {
-        if (style != Host::CriticalAbortRetryIgnore)
-            return Host::Ok;
+        if (style != tolvex::Host::CriticalAbortRetryIgnore)
+            return tolvex::Host::Ok;
         if (m_startedUp)
             fault("an error box after the start-up");
         ++m_boxes;
@@ -139,7 +139,7 @@ private:
     long m_rows = -1;   // counted when first needed
 };
 
-std::vector<QTreeWidgetItem *> allNodes(const TreeView &tree)
+std::vector<QTreeWidgetItem *> allNodes(const tolvex::TreeView &tree)
 {
     std::vector<QTreeWidgetItem *> nodes;
     for (int i = 0; i < tree.topLevelItemCount(); ++i) {
@@ -171,7 +171,7 @@ void run(const std::string &folder, std::vector<int> answers)
 
     host.startedUp();
     for (QTreeWidgetItem *node : allNodes(*window->Tw1))
-        window->Tw1_NodeClick(TreeNode(node));
+        window->Tw1_NodeClick(tolvex::TreeNode(node));
     for (int view = 0; view < 4; ++view)
         window->MnuVis_Click(view);
     window.reset();
@@ -193,7 +193,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     // Fonts, styles and the platform keep what they set up on first use
     // (fontconfig some of it out of reach): set them up before the inputs,
     // so that a leak found after an input is the input's.
-    FuzzHost host(baseFolder() + "/", {Host::Abort});
+    FuzzHost host(baseFolder() + "/", {tolvex::Host::Abort});
     ForBds window(host);
     window.show();
     QCoreApplication::processEvents();
@@ -207,12 +207,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t count = 1 + (data[0] & 3);
     if (size < 1 + count)
         return 0;
-    static const int Answers[] = {Host::Abort, Host::Retry, Host::Ignore};
+    static const int Answers[] = {tolvex::Host::Abort, tolvex::Host::Retry, tolvex::Host::Ignore};
     std::vector<int> answers;
     for (std::size_t i = 0; i < count; ++i)
         answers.push_back(Answers[data[1 + i] % 3]);
-    if (std::all_of(answers.begin(), answers.end(), [](int a) { return a == Host::Retry; }))
-        answers.back() = Host::Ignore;
+    if (std::all_of(answers.begin(), answers.end(), [](int a) { return a == tolvex::Host::Retry; }))
+        answers.back() = tolvex::Host::Ignore;
 
     // A new folder for every input: nothing may take a file for one read before.
     static unsigned long serial = 0;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "controls/text_grid.h"
+#include "controls/text_table.h"
 
 namespace tolvex {
 
@@ -14,26 +15,29 @@ template<typename Test>
 class ColumnFilter
 {
 public:
-    ColumnFilter(const TextGrid &cache, int column, Test test) : m_cache(cache), m_column(column), m_test(test) {}
+    ColumnFilter(const tolvex::TextGrid &cache, int column, Test test) : m_cache(cache), m_column(column), m_test(test)
+    {
+    }
 
     // Fails as reading the cell would, for a row outside the cache.
     bool passes(int row)
     {
-        const TextGrid::Index entry = m_cache.cellEntry(row, m_column);
-        if (!m_known || entry != m_entry || m_cache.entryGeneration() != m_generation) {
-            m_outcome = m_test(m_cache.entryText(entry));
+        const tolvex::TextTable::Index entry = m_cache.cellEntry(row, m_column);
+        const tolvex::TextTable &texts = m_cache.texts();
+        if (!m_known || entry != m_entry || texts.generation() != m_generation) {
+            m_outcome = m_test(texts.text(entry));
             m_entry = entry;
-            m_generation = m_cache.entryGeneration();
+            m_generation = texts.generation();
             m_known = true;
         }
         return m_outcome;
     }
 
 private:
-    const TextGrid &m_cache;
+    const tolvex::TextGrid &m_cache;
     int m_column;
     Test m_test;
-    TextGrid::Index m_entry = 0;
+    tolvex::TextTable::Index m_entry = 0;
     std::uint64_t m_generation = 0;
     bool m_known = false;
     bool m_outcome = false;

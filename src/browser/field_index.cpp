@@ -35,24 +35,25 @@ void FieldIndex::readTree()
 
 bool FieldIndex::foldAhead(std::size_t most)
 {
-    if (!m_built || m_generation != m_cache.entryGeneration()) {
+    const tolvex::TextTable &texts = m_cache.texts();
+    if (!m_built || m_generation != texts.generation()) {
         m_folded.clear();
         m_tableOfEntries.clear();
         m_tableOfNames.clear();
-        m_generation = m_cache.entryGeneration();
+        m_generation = texts.generation();
         m_built = true;
     }
-    const TextGrid::Index count = m_cache.entryCount();
-    auto index = TextGrid::Index(m_folded.size());
+    const tolvex::TextTable::Index count = texts.count();
+    auto index = tolvex::TextTable::Index(m_folded.size());
     if (index == 0 && count > 0) {
         // Folding keeps the number of characters, nearly always.
         std::size_t characters = 0;
-        for (TextGrid::Index i = 0; i < count; ++i)
-            characters += std::size_t(m_cache.entryView(i).size());
+        for (tolvex::TextTable::Index i = 0; i < count; ++i)
+            characters += std::size_t(texts.view(i).size());
         m_folded.reserve(count, characters);
     }
     for (; index < count && most > 0; ++index, --most)
-        m_folded.append(m_cache.entryView(index));
+        m_folded.append(texts.view(index));
     if (index < count)
         return false;
     readTree();
@@ -91,13 +92,13 @@ FieldIndex::Matches FieldIndex::find(QStringView text)
     return matches;
 }
 
-int FieldIndex::tableNumber(TextGrid::Index database, TextGrid::Index table)
+int FieldIndex::tableNumber(tolvex::TextTable::Index database, tolvex::TextTable::Index table)
 {
     const quint64 entries = (quint64(database) << 32) | table;
     const auto known = m_tableOfEntries.constFind(entries);
     if (known != m_tableOfEntries.cend())
         return *known;
-    const std::pair<QString, QString> names{m_cache.entryText(database), m_cache.entryText(table)};
+    const std::pair<QString, QString> names{m_cache.texts().text(database), m_cache.texts().text(table)};
     const auto named = m_tableOfNames.constFind(names);
     const int number = named != m_tableOfNames.cend() ? *named : int(m_tableOfNames.size());
     if (named == m_tableOfNames.cend())
@@ -113,7 +114,7 @@ int FieldIndex::countTables(const std::vector<int> &rows)
     std::vector<std::uint8_t> seen(std::size_t(m_tableOfNames.size()), 0);
     int count = 0;
     // Rows of a table come together and mostly share their texts' numbers.
-    std::optional<std::pair<TextGrid::Index, TextGrid::Index>> last;
+    std::optional<std::pair<tolvex::TextTable::Index, tolvex::TextTable::Index>> last;
     for (const int row : rows) {
         const std::pair entries{databases[std::size_t(row)], tables[std::size_t(row)]};
         if (last == entries)

@@ -63,7 +63,7 @@ private:
     int countTables(const std::vector<int> &rows);
     // A number for the pair of texts of a database and a table entry; equal
     // texts get equal numbers.
-    int tableNumber(TextGrid::Index database, TextGrid::Index table);
+    int tableNumber(tolvex::TextTable::Index database, tolvex::TextTable::Index table);
 
     // Reads the tree's nodes again when it has gained or lost any.
     void readTree();

@@ -105,7 +105,7 @@ QPoint leastCoveringPlace(const QSize &size, const QRect &screen, const QRect &b
     return best;
 }
 
-FindFieldDialog::FindFieldDialog(const TextGrid &cache, FieldIndex &index, QWidget *owner)
+FindFieldDialog::FindFieldDialog(const tolvex::TextGrid &cache, FieldIndex &index, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_index(index), m_model(new FindFieldModel(cache, index, this)), m_text(new QLineEdit(this)),
       m_list(new QTableView(this)), m_count(new QLabel(this))

@@ -23,7 +23,7 @@ class FindFieldDialog : public QDialog
     Q_OBJECT
 public:
     // `index` searches `cache`; the owner keeps both for the dialog's life.
-    FindFieldDialog(const TextGrid &cache, FieldIndex &index, QWidget *owner);
+    FindFieldDialog(const tolvex::TextGrid &cache, FieldIndex &index, QWidget *owner);
     ~FindFieldDialog() override;
 
     // Shows the dialog, or brings it forward, with its text selected for a

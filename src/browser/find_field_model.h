@@ -5,11 +5,10 @@
 
 #include "controls/image_list.h"
 
-class TextGrid;
-
 namespace tolvex {
 
 class FieldIndex;
+class TextGrid;
 
 // The matches of a search: first the tree's databases and tables found by
 // their name, one row per node, then the fields, one row per structure

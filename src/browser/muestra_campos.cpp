@@ -22,7 +22,7 @@ bool passes(QStringView filter, bool exact, QStringView cell)
 }
 
 // The filter of one cache column for the list: passes what ::passes does.
-auto listFilter(const TextGrid &cache, int column, QStringView filter, bool exact)
+auto listFilter(const tolvex::TextGrid &cache, int column, QStringView filter, bool exact)
 {
     return ColumnFilter(cache, column, [filter, exact](const QString &cell) { return passes(filter, exact, cell); });
 }
@@ -32,11 +32,11 @@ auto listFilter(const TextGrid &cache, int column, QStringView filter, bool exac
 // The filters of a node come from the node itself: a database node gives its
 // own text, a table node its parent's text and its own, so names holding
 // the path separator are matched whole.
-void ForBds::FiltrosDeNodo(const TreeNode &node)
+void ForBds::FiltrosDeNodo(const tolvex::TreeNode &node)
 {
     NomTab.clear();
     NomBas.clear();
-    const TreeNode parent = node.Parent();
+    const tolvex::TreeNode parent = node.Parent();
     if (parent.isNull()) {
         NomBas = node.Text();
     } else {
@@ -45,19 +45,19 @@ void ForBds::FiltrosDeNodo(const TreeNode &node)
     }
 }
 
-void ForBds::Tw1_NodeClick(const TreeNode &node)
+void ForBds::Tw1_NodeClick(const tolvex::TreeNode &node)
 {
     FiltrosDeNodo(node);
     // A node always names its database, even an empty one; a table node its table.
     MuestraCampos(NomBas, NomTab, true, !node.Parent().isNull());
 }
 
-void ForBds::Tw1_Expand(const TreeNode &node)
+void ForBds::Tw1_Expand(const tolvex::TreeNode &node)
 {
     Tw1_NodeClick(node);
 }
 
-void ForBds::Tw1_Collapse(const TreeNode &node)
+void ForBds::Tw1_Collapse(const tolvex::TreeNode &node)
 {
     Tw1_NodeClick(node);
 }
@@ -66,7 +66,7 @@ void ForBds::Tw1_Collapse(const TreeNode &node)
 bool ForBds::MuestraCampos(const QString &Base, const QString &Tabla, bool BaseExacta, bool TablaExacta)
 {
     bool result = false;
-    StepRunner s(host(), QStringLiteral("Ocurrió un error: "), Resp);
+    tolvex::StepRunner s(host(), QStringLiteral("Ocurrió un error: "), Resp);
 
     s.run([&] {
         if (s.test([&] { return Lw1->ListItems.Count() >= 1; }))

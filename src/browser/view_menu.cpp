@@ -26,7 +26,7 @@ void ForBds::Lw1_MenuKey(QPoint at)
 // fails is passed over without a message.
 void ForBds::MnuVis_Click(int index)
 {
-    SilentSteps s;
+    tolvex::SilentSteps s;
     s.step([&] { Lw1->setView(index); });
     for (int i = 0; i < MnuVis->Count(); ++i)
         s.step([&] { MnuVis->setChecked(i, false); });

@@ -13,7 +13,7 @@ namespace tolvex {
 
 namespace {
 
-void addColumnHeaders(ColumnHeaderCollection &headers)
+void addColumnHeaders(tolvex::ColumnHeaderCollection &headers)
 {
     for (const cache::ListColumnHeader &c : cache::ListColumnHeaders)
         headers.Add(QString::fromUtf16(c.title), c.width,
@@ -29,7 +29,7 @@ bool ForBds::CargaBases()
     using provider::Recordset;
 
     bool result = false;
-    StepRunner s(host(), QStringLiteral("Ocurrió un error. "), Resp);
+    tolvex::StepRunner s(host(), QStringLiteral("Ocurrió un error. "), Resp);
     // Declared in this order so the recordset is released before the connection.
     ObjectVar<Connection> cn;
     ObjectVar<Recordset> rs;
@@ -47,7 +47,7 @@ bool ForBds::CargaBases()
         const QString path = RutaApp + FileName;
         if (s.test([&] { return host().dirLookup(path).isEmpty(); })) {
             host().msgBox(QStringLiteral("No existe la base  de datos  de las estructuras de tablas!"),
-                          Host::ExclamationOk, QStringLiteral("Cargando datos"));
+                          tolvex::Host::ExclamationOk, QStringLiteral("Cargando datos"));
             s.leave();
         }
 
@@ -56,7 +56,7 @@ bool ForBds::CargaBases()
 
         if (s.test([&] { return rs->recordCount() > 0; })) {
             s.step([&] { rs->moveFirst(); });
-            RowLoop databases(s);
+            tolvex::RowLoop databases(s);
             while (databases.test([&] { return !rs->eof(); })) {
                 if (!yieldToEvents())
                     s.leave();
@@ -81,7 +81,7 @@ bool ForBds::CargaBases()
                 s.step([&] { Lw1->ColumnHeaders.Clear(); });
             s.step([&] { addColumnHeaders(Lw1->ColumnHeaders); });
         } else {
-            host().msgBox(QStringLiteral("No hay información en la base de datos!"), Host::ExclamationOk,
+            host().msgBox(QStringLiteral("No hay información en la base de datos!"), tolvex::Host::ExclamationOk,
                           QStringLiteral("Cargando datos"));
         }
 

@@ -24,7 +24,7 @@ bool ForBds::CargaEstructuras()
     using provider::Recordset;
 
     bool result = false;
-    StepRunner s(host(), QStringLiteral("Ocurrió un error: "), Resp);
+    tolvex::StepRunner s(host(), QStringLiteral("Ocurrió un error: "), Resp);
     // Declared in this order so the recordset is released before the connection.
     ObjectVar<Connection> cn;
     ObjectVar<Recordset> rs;
@@ -57,7 +57,7 @@ bool ForBds::CargaEstructuras()
         if (s.test([&] { return rs->recordCount() >= 1; })) {
             s.step([&] { rs->moveFirst(); });
             s.step([&] { Fila = 0; });
-            RowLoop rows(s);
+            tolvex::RowLoop rows(s);
             while (rows.test([&] { return !rs->eof(); })) {
                 if (!yieldToEvents())
                     s.leave();

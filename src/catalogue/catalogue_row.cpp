@@ -3,65 +3,13 @@
 #include <string>
 
 #include "common/failure.h"
-#include "common/hash.h"
-#include "common/repeat_trial.h"
 
 namespace tolvex {
 
-// The texts of one column seen lately, by their bytes: a direct-mapped table,
-// so a lookup is a hash of a short text and one comparison. A column whose
-// texts seldom repeat (descriptions) soon stops being looked up at all.
-class TextCache
+CatalogueRow::CatalogueRow(const RecordsetVar &rs)
+    : m_rs(rs), m_texts(std::make_unique<tolvex::SharedTexts[]>(ColumnCount))
 {
-public:
-    QString text(std::string_view bytes)
-    {
-        if (m_trial.off() || bytes.size() > MaxBytes)
-            return convert(bytes);
-        if (!m_slots)   // made on first use: most columns are never read as QStrings
-            m_slots = std::make_unique<Slot[]>(SlotCount);
-        Slot &slot = m_slots[tolvex::hashTextEnds(bytes) & (SlotCount - 1)];
-        m_trial.lookedUp();
-        if (slot.key.size() == bytes.size() && !slot.text.isNull() && slot.key == bytes) {
-            m_trial.found();
-            return slot.text;
-        }
-        QString text = convert(bytes);
-        slot.key.assign(bytes);
-        slot.text = text;
-        if (m_trial.givenUp())
-            m_slots.reset();
-        return text;
-    }
-
-    QString number(std::int64_t n)
-    {
-        if (n < 0 || n >= std::int64_t(m_numbers.size()))
-            return QString::number(n);
-        QString &text = m_numbers[std::size_t(n)];
-        if (text.isNull())
-            text = QString::number(n);
-        return text;
-    }
-
-private:
-    static constexpr std::size_t MaxBytes = 64;
-    static constexpr std::size_t SlotCount = 1024;
-
-    struct Slot
-    {
-        std::string key;
-        QString text;
-    };
-
-    static QString convert(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
-
-    std::unique_ptr<Slot[]> m_slots;
-    std::array<QString, 256> m_numbers;
-    RepeatTrial m_trial;
-};
-
-CatalogueRow::CatalogueRow(const RecordsetVar &rs) : m_rs(rs), m_texts(std::make_unique<TextCache[]>(ColumnCount)) {}
+}
 
 CatalogueRow::~CatalogueRow() = default;
 

@@ -9,6 +9,7 @@
 #include "catalogue/catalogue_schema.h"
 #include "catalogue/provider/recordset.h"
 #include "common/object_var.h"
+#include "controls/shared_text.h"
 
 namespace tolvex {
 
@@ -16,8 +17,6 @@ namespace tolvex {
 inline const QString FileName = QString::fromLatin1(schema::FileName);
 inline const QString GroupedQuery = QString::fromLatin1(schema::GroupedQuery);
 inline const QString FullQuery = QString::fromLatin1(schema::FullQuery);
-
-class TextCache;
 
 // Reads the current row of a recordset by column name, as `rs!TAB_BAS` does:
 // it reads through the routine's recordset variable, so a read fails as the
@@ -27,7 +26,8 @@ class TextCache;
 //
 // Most columns of a catalogue repeat a few texts (database and table names,
 // types, sizes, formats): a text read again is handed out as the same
-// shared QString, which costs no conversion and no memory of its own.
+// shared QString, and its bytes with their owner, as controls/shared_text.h
+// has it.
 class CatalogueRow
 {
 public:
@@ -46,7 +46,7 @@ public:
     std::optional<std::string_view> textBytes(Column c) const;
     // Keeps those bytes valid, while it is held, after the recordset is
     // gone; empty when they cannot outlive it. Read after textBytes.
-    const std::shared_ptr<const void> &textOwner() const { return m_textOwner; }
+    const tolvex::TextOwner &textOwner() const { return m_textOwner; }
     bool isNull(Column c) const { return value(c).isNull(); }
     // A flag: set when not 0; Null is not set.
     bool isSet(Column c) const { return value(c).isSet(); }
@@ -58,8 +58,8 @@ private:
     const RecordsetVar &m_rs;
     mutable unsigned long m_bound = 0;   // the recordset m_index is for, by RecordsetVar::made()
     mutable std::array<int, ColumnCount> m_index{};
-    mutable std::shared_ptr<const void> m_textOwner;   // of the recordset m_index is for
-    std::unique_ptr<TextCache[]> m_texts;              // one per column
+    mutable tolvex::TextOwner m_textOwner;            // of the recordset m_index is for
+    std::unique_ptr<tolvex::SharedTexts[]> m_texts;   // one per column
 };
 
 }   // namespace tolvex

@@ -2,6 +2,8 @@
 
 #include "common/failure.h"
 
+namespace tolvex {
+
 void throwInvalidValue()
 {
     throw tolvex::Failure(tolvex::errors::InvalidPropertyValue, "El valor de la propiedad no es válido");
@@ -21,3 +23,5 @@ void throwKeyNotUnique()
 {
     throw tolvex::Failure(tolvex::errors::KeyNotUnique, "La clave no es única en la colección");
 }
+
+}   // namespace tolvex

@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <algorithm>
 
+namespace tolvex {
+
 namespace {
 
 QString textCell(const QString &cell)
@@ -75,3 +77,4 @@ void copyToClipboard(const QStringList &titles, const std::vector<QStringList> &
     data->setHtml(formats.html);
     QGuiApplication::clipboard()->setMimeData(data);
 }
+}   // namespace tolvex

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <vector>
 
+namespace tolvex {
+
 // What a copied table puts on the clipboard: the same cells as plain text
 // and as an HTML table.
 struct CopyFormats
@@ -25,3 +27,4 @@ CopyFormats copyFormats(const QStringList &titles, const std::vector<QStringList
 
 // Puts those formats of a table on the clipboard.
 void copyToClipboard(const QStringList &titles, const std::vector<QStringList> &rows);
+}   // namespace tolvex

@@ -11,6 +11,8 @@
 #include "controls/control_errors.h"
 #include "controls/host.h"
 
+namespace tolvex {
+
 namespace {
 
 // Sets a flag for the lifetime of the guard.
@@ -198,3 +200,5 @@ void FormWindow::raiseResize()
     }
     m_resizeAgain = false;
 }
+
+}   // namespace tolvex

@@ -5,8 +5,11 @@
 
 #include "controls/twips.h"
 
-class Host;
 class QMenu;
+
+namespace tolvex {
+
+class Host;
 
 // A top-level window with the host properties the routines use, sizes and
 // positions in twips: caption, outer size and position, client size, window
@@ -72,3 +75,5 @@ private:
     bool m_inActivate = false;
     bool m_activateOnShow = false;   // the next activation is the window's own
 };
+
+}   // namespace tolvex

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+namespace tolvex {
+
 QString Host::dirLookup(const QString &path) const
 {
     if (path.isEmpty())
@@ -13,3 +15,5 @@ QString Host::dirLookup(const QString &path) const
         return {};
     return info.fileName();
 }
+
+}   // namespace tolvex

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <functional>
 
+namespace tolvex {
+
 // Services of the desktop the window lives on. The program uses QtHost; tests
 // use a fake with scripted message-box replies, a chosen folder and screen.
 class Host
@@ -45,3 +47,5 @@ public:
     // hidden), else the empty text. Every host looks at the real file system.
     QString dirLookup(const QString &path) const;
 };
+
+}   // namespace tolvex

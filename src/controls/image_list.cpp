@@ -6,11 +6,14 @@
 #include "controls/control_errors.h"
 
 // The pictures are compiled into the controls library; a static library's
-// resources need an explicit start before the first use.
+// resources need an explicit start before the first use. (Outside every
+// namespace: the start it declares is a global function.)
 static void initPictures()
 {
     Q_INIT_RESOURCE(pictures);
 }
+
+namespace tolvex {
 
 namespace {
 
@@ -57,3 +60,5 @@ QIcon ImageList::programIcon()
     icon.addPixmap(QPixmap(QStringLiteral(":/pictures/tolvex-bds@4x.xpm")));
     return icon;
 }
+
+}   // namespace tolvex

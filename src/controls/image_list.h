@@ -3,6 +3,8 @@
 #include <QIcon>
 #include <vector>
 
+namespace tolvex {
+
 // The pictures of the tree and the list, numbered from 1: 1 database,
 // 2 table, 3 field, 4 field of the primary index. 16 x 16 pixels each.
 class ImageList
@@ -22,3 +24,5 @@ public:
 private:
     std::vector<QIcon> m_icons;
 };
+
+}   // namespace tolvex

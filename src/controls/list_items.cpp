@@ -4,6 +4,8 @@
 
 #include "controls/control_errors.h"
 
+namespace tolvex {
+
 // ---------------------------------------------------------------------------
 // ListItem
 
@@ -55,3 +57,5 @@ void ColumnHeaderCollection::Add(const QString &text, int widthTwips, int alignm
         throwInvalidValue();
     m_model.appendHeader({text, widthTwips, alignment});
 }
+
+}   // namespace tolvex

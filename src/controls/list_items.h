@@ -4,6 +4,8 @@
 
 #include "controls/list_model.h"
 
+namespace tolvex {
+
 // Handle to an item of a list, returned by ListItems.Add. The program only
 // writes an item; what it holds is read through the list's model.
 class ListItem
@@ -55,3 +57,5 @@ public:
 private:
     ListModel &m_model;
 };
+
+}   // namespace tolvex

@@ -8,6 +8,8 @@
 
 #include "controls/image_list.h"
 
+namespace tolvex {
+
 namespace {
 
 Qt::Alignment alignmentOf(int columnAlignment)
@@ -262,3 +264,5 @@ void ListModel::setImageLists(const ImageList *large, const ImageList *small)
     if (m_shown > 0)
         Q_EMIT dataChanged(index(0, 0), index(m_shown - 1, 0), {Qt::DecorationRole});
 }
+
+}   // namespace tolvex

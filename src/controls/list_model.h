@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+namespace tolvex {
+
 class ImageList;
 
 // One item of a list: its text, tooltip, sub-items 1..9 and pictures.
@@ -106,3 +108,5 @@ private:
     const ImageList *m_large = nullptr;
     const ImageList *m_small = nullptr;
 };
+
+}   // namespace tolvex

@@ -22,6 +22,8 @@
 #include "controls/image_list.h"
 #include "controls/list_model.h"
 
+namespace tolvex {
+
 namespace {
 
 // Text widths beyond these are elided: one runaway name must not make every
@@ -484,3 +486,5 @@ void ListView::configureListView()
     // delegate's new size.
     m_iconView->setGridSize(grid);
 }
+
+}   // namespace tolvex

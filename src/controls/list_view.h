@@ -7,13 +7,16 @@
 #include "controls/list_items.h"
 #include "controls/twips.h"
 
-class ImageList;
-class ListItemDelegate;
 class QAbstractItemView;
 class QKeyEvent;
 class QListView;
 class QStackedWidget;
 class QTreeView;
+
+namespace tolvex {
+
+class ImageList;
+class ListItemDelegate;
 
 // List view over a flat list of items with four view modes. The items live
 // in one model that every view mode shows; the views catch up with new items
@@ -98,3 +101,5 @@ private:
     int m_longestText = 0;
     int m_measured = 0;
 };
+
+}   // namespace tolvex

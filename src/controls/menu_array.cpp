@@ -5,6 +5,8 @@
 
 #include "controls/control_errors.h"
 
+namespace tolvex {
+
 MenuArray::MenuArray(QMenu *menu, QObject *parent) : QObject(parent), m_menu(menu) {}
 
 void MenuArray::add(const QString &caption)
@@ -36,3 +38,5 @@ void MenuArray::setChecked(int index, bool checked)
 {
     action(index)->setChecked(checked);
 }
+
+}   // namespace tolvex

@@ -7,6 +7,8 @@
 class QAction;
 class QMenu;
 
+namespace tolvex {
+
 // A control array of menu items under one popup menu; an item's index is its
 // place in the array. Click(index) is raised when the user chooses one. The
 // program only sets the check marks; the menu's actions show them.
@@ -29,3 +31,5 @@ private:
     QMenu *m_menu;
     std::vector<QAction *> m_items;
 };
+
+}   // namespace tolvex

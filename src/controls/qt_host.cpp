@@ -22,6 +22,8 @@
 #include <windows.h>
 #endif
 
+namespace tolvex {
+
 namespace {
 
 // A style is the sum of a button set, an icon (16, 32, 48, 64) and the
@@ -364,3 +366,5 @@ double QtHost::twipsPerPixelY() const
     const double dpi = s != nullptr ? s->logicalDotsPerInchY() : 96.0;
     return 1440.0 / (dpi > 0 ? dpi : 96.0);
 }
+
+}   // namespace tolvex

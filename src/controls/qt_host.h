@@ -9,6 +9,8 @@
 class QTimer;
 class QWidget;
 
+namespace tolvex {
+
 // The real desktop: QMessageBox, the event loop, the primary screen.
 //
 // A load yields and sets the caption once per catalogue row, far more often
@@ -62,3 +64,5 @@ private:
     bool m_working = false;                 // inside serveEventsDuring
     std::unique_ptr<Worker> m_worker;
 };
+
+}   // namespace tolvex

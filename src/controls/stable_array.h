@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+namespace tolvex {
+
 // An array whose elements never move: they live in blocks of 2^BlockBits, so
 // growing copies nothing and touches no memory past the last element (a
 // vector that doubles copies what it holds into fresh memory each time).
@@ -50,3 +52,5 @@ private:
     std::vector<std::unique_ptr<T[]>> m_blocks;
     std::size_t m_size = 0;
 };
+
+}   // namespace tolvex

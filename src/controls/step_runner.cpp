@@ -6,6 +6,8 @@
 #include "common/failure.h"
 #include "controls/host.h"
 
+namespace tolvex {
+
 namespace {
 
 constexpr std::int32_t InvalidCall = 5;
@@ -64,3 +66,5 @@ bool StepRunner::retryWanted()
     m_aborted = true;
     leave();
 }
+
+}   // namespace tolvex

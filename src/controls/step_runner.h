@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace tolvex {
+
 class Host;
 
 // Runs a routine's statements under the step error dialog: when a statement
@@ -189,3 +191,5 @@ public:
         }
     }
 };
+
+}   // namespace tolvex

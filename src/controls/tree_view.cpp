@@ -6,6 +6,8 @@
 #include "controls/control_errors.h"
 #include "controls/image_list.h"
 
+namespace tolvex {
+
 namespace {
 
 constexpr int KeyRole = Qt::UserRole;
@@ -174,3 +176,5 @@ void TreeView::focusOutEvent(QFocusEvent *event)
     QTreeWidget::focusOutEvent(event);
     setAsideCurrent();
 }
+
+}   // namespace tolvex

@@ -7,6 +7,8 @@
 
 #include "controls/twips.h"
 
+namespace tolvex {
+
 class ImageList;
 class TreeView;
 
@@ -103,3 +105,5 @@ private:
     bool m_quiet = false;            // expansions raise no Expand event
     QPersistentModelIndex m_aside;   // the current node while without the focus
 };
+
+}   // namespace tolvex

@@ -5,6 +5,8 @@
 
 #include "controls/host.h"
 
+namespace tolvex {
+
 Twips::Twips(const Host &host) : m_x(host.twipsPerPixelX()), m_y(host.twipsPerPixelY()) {}
 
 int TwipsGeometry::Top() const
@@ -40,3 +42,5 @@ void TwipsGeometry::setWidth(int twips)
 {
     m_widget.resize(m_twips.toPixelsX(std::max(0, twips)), m_widget.height());
 }
+
+}   // namespace tolvex

@@ -2,8 +2,11 @@
 
 #include <cmath>
 
-class Host;
 class QWidget;
+
+namespace tolvex {
+
+class Host;
 
 // Converts between twips (1/1440 inch) and device-independent pixels.
 class Twips
@@ -48,3 +51,5 @@ private:
     const Twips &m_twips;
     QWidget &m_widget;
 };
+
+}   // namespace tolvex

@@ -23,7 +23,7 @@ ForBds::ForBds(Host &host, QWidget *parent) : FormWindow(host, parent)
     setCaption(QStringLiteral("Bases de Datos de Tolvex 30"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    setWindowIcon(ImageList::programIcon());
+    setWindowIcon(tolvex::ImageList::programIcon());
     QPalette grey = palette();
     grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     setPalette(grey);
@@ -43,7 +43,7 @@ ForBds::~ForBds() = default;
 
 void ForBds::buildControls()
 {
-    Tw1 = new TreeView(twips(), this);
+    Tw1 = new tolvex::TreeView(twips(), this);
     Tw1->setTop(0);
     Tw1->setLeft(0);
     Tw1->setWidth(2775);
@@ -54,7 +54,7 @@ void ForBds::buildControls()
     Tw1->setHeaderLabel(Tw1->accessibleName());
     Tw1->hide();
 
-    Lw1 = new ListView(twips(), this);
+    Lw1 = new tolvex::ListView(twips(), this);
     Lw1->setTop(0);
     Lw1->setLeft(2760);
     Lw1->setWidth(1020);
@@ -65,18 +65,18 @@ void ForBds::buildControls()
 
     Mnu00 = new QMenu(QStringLiteral("&Vista"), this);
     Mnu00->setAccessibleName(QStringLiteral("Vista"));
-    MnuVis = new MenuArray(Mnu00, this);
+    MnuVis = new tolvex::MenuArray(Mnu00, this);
     MnuVis->add(QStringLiteral("Iconos Grandes"));
     MnuVis->add(QStringLiteral("Iconos Pequeños"));
     MnuVis->add(QStringLiteral("Lista"));
     MnuVis->add(QStringLiteral("Detalle"));
 
-    connect(Tw1, &TreeView::NodeClick, this, &ForBds::Tw1_NodeClick);
-    connect(Tw1, &TreeView::Expand, this, &ForBds::Tw1_Expand);
-    connect(Tw1, &TreeView::Collapse, this, &ForBds::Tw1_Collapse);
-    connect(Lw1, &ListView::MouseDown, this, &ForBds::Lw1_MouseDown);
-    connect(Lw1, &ListView::MenuKey, this, &ForBds::Lw1_MenuKey);
-    connect(MnuVis, &MenuArray::Click, this, &ForBds::MnuVis_Click);
+    connect(Tw1, &tolvex::TreeView::NodeClick, this, &ForBds::Tw1_NodeClick);
+    connect(Tw1, &tolvex::TreeView::Expand, this, &ForBds::Tw1_Expand);
+    connect(Tw1, &tolvex::TreeView::Collapse, this, &ForBds::Tw1_Collapse);
+    connect(Lw1, &tolvex::ListView::MouseDown, this, &ForBds::Lw1_MouseDown);
+    connect(Lw1, &tolvex::ListView::MenuKey, this, &ForBds::Lw1_MenuKey);
+    connect(MnuVis, &tolvex::MenuArray::Click, this, &ForBds::MnuVis_Click);
 
     m_fieldSearch = std::make_unique<FieldSearch>(*this);
 }

@@ -70,10 +70,10 @@ class Recordset;
 // without a box. What a routine creates (connection, recordset, list item)
 // lives in an ObjectVar: a statement that uses an object never made
 // fails in turn (error 91) instead of touching it.
-class ForBds final : public FormWindow
+class ForBds final : public tolvex::FormWindow
 {
 public:
-    explicit ForBds(Host &host, QWidget *parent = nullptr);
+    explicit ForBds(tolvex::Host &host, QWidget *parent = nullptr);
     ~ForBds() override;
     ForBds(const ForBds &) = delete;
     ForBds &operator=(const ForBds &) = delete;
@@ -88,20 +88,20 @@ public:
     QString NomTab;         // table filter of the last selection
 
     // Controls.
-    TreeView *Tw1;       // the tree of databases and their tables
-    ListView *Lw1;       // the fields of the selected node, in four view modes
-    TextGrid MhDat;      // the structure cache: every catalogue row as the list's texts
-    ImageList Img1;      // the four pictures of the tree and the list
-    QMenu *Mnu00;        // the popup menu "Vista" of the list
-    MenuArray *MnuVis;   // its four items, one per view mode
+    tolvex::TreeView *Tw1;       // the tree of databases and their tables
+    tolvex::ListView *Lw1;       // the fields of the selected node, in four view modes
+    tolvex::TextGrid MhDat;      // the structure cache: every catalogue row as the list's texts
+    tolvex::ImageList Img1;      // the four pictures of the tree and the list
+    QMenu *Mnu00;                // the popup menu "Vista" of the list
+    tolvex::MenuArray *MnuVis;   // its four items, one per view mode
 
     // Events.
     void Form_Load();
     void Form_Activate() override;
     void Form_Resize() override;
-    void Tw1_NodeClick(const TreeNode &node);
-    void Tw1_Expand(const TreeNode &node);
-    void Tw1_Collapse(const TreeNode &node);
+    void Tw1_NodeClick(const tolvex::TreeNode &node);
+    void Tw1_Expand(const tolvex::TreeNode &node);
+    void Tw1_Collapse(const tolvex::TreeNode &node);
     void Lw1_MouseDown(int button, int shift, float x, float y);
     // The view menu from the keyboard, at `at` (screen coordinates).
     void Lw1_MenuKey(QPoint at);
@@ -110,7 +110,7 @@ public:
     // Routines.
     bool CargaBases();
     bool CargaEstructuras();
-    void FiltrosDeNodo(const TreeNode &node);
+    void FiltrosDeNodo(const tolvex::TreeNode &node);
     // An exact filter passes only its own name, even when that name is empty.
     bool MuestraCampos(const QString &Base, const QString &Tabla, bool BaseExacta = false, bool TablaExacta = false);
 

@@ -10,7 +10,7 @@ namespace tolvex {
 // leaves, and a normal window goes back to the centre of the screen.
 void ForBds::Form_Resize()
 {
-    StepRunner s(host(), QStringLiteral("Ocurrió un error: "), Resp);
+    tolvex::StepRunner s(host(), QStringLiteral("Ocurrió un error: "), Resp);
     s.run([&] {
         if (s.test([&] { return WindowState() == vbMinimized; }))
             s.leave();

@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(TOLVEX_VERSION_TEXT));
     tolvex::jet::setReaderProgram(tolvex::jet::readerProgramIn(QCoreApplication::applicationDirPath().toStdString()));
 
-    QtHost host;
+    tolvex::QtHost host;
     tolvex::ForBds window(host);
     host.setDialogParent(&window);
     window.Form_Load();

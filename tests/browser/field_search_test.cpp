@@ -142,7 +142,7 @@ TEST(FieldSearch, IndexFollowsTheCacheAsItChanges)
 // in texts with characters beyond Latin-1, both ways.
 TEST(FieldSearch, IndexFindsMatchesAnywhereInATextAndBeyondLatin1)
 {
-    TextGrid cache(2, 12);
+    tolvex::TextGrid cache(2, 12);
     std::vector<int> wanted;
     const auto addRow = [&](const QString &description, bool holds) {
         const int row = cache.Rows();
@@ -187,17 +187,17 @@ TEST(FieldSearch, TextsLeftWithTheirOwnerAreFoundAsTheirQStrings)
     auto owner = std::make_shared<std::string>();
     for (const std::string &d : descriptions)
         owner->append(d);
-    TextGrid asBytes(1, 12);
-    TextGrid asStrings(1, 12);
+    tolvex::TextGrid asBytes(1, 12);
+    tolvex::TextGrid asStrings(1, 12);
     std::size_t at = 0;
     for (const std::string &d : descriptions) {
-        for (TextGrid *cache : {&asBytes, &asStrings}) {
+        for (tolvex::TextGrid *cache : {&asBytes, &asStrings}) {
             const int row = cache->Rows();
             cache->setRows(row + 1);
             cache->setTextMatrix(row, 2, QStringLiteral("F%1").arg(row));
         }
         const int row = asBytes.Rows() - 1;
-        asBytes.setTextMatrixUtf8(row, 3, std::string_view(*owner).substr(at, d.size()), TextGrid::TextOwner(owner));
+        asBytes.setTextMatrixUtf8(row, 3, std::string_view(*owner).substr(at, d.size()), tolvex::TextOwner(owner));
         asStrings.setTextMatrix(row, 3, QString::fromUtf8(d.data(), qsizetype(d.size())));
         at += d.size();
     }

@@ -8,6 +8,8 @@ static void PrintTo(const QString &text, std::ostream *os)
     *os << '"' << text.toStdString() << '"';
 }
 
+using namespace tolvex;
+
 namespace {
 
 QStringList titles()

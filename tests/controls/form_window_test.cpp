@@ -9,6 +9,8 @@
 #include "controls/form_window.h"
 #include "support/fake_host.h"
 
+using namespace tolvex;
+
 namespace {
 
 // A window that records its events.

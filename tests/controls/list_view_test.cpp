@@ -27,6 +27,8 @@ static void PrintTo(const QString &text, std::ostream *os)
     *os << '"' << text.toStdString() << '"';
 }
 
+using namespace tolvex;
+
 namespace {
 
 using tolvex::Failure;

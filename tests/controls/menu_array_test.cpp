@@ -6,6 +6,8 @@
 #include "common/failure.h"
 #include "controls/menu_array.h"
 
+using namespace tolvex;
+
 namespace {
 
 TEST(MenuArray, ItemsAreCheckableAndReportTheirIndex)

@@ -23,6 +23,8 @@
 #include "support/expected_texts.h"
 #include "support/thread_starts.h"
 
+using namespace tolvex;
+
 namespace {
 
 // How many times slower than a normal build this one runs: bounds on time

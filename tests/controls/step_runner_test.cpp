@@ -11,6 +11,8 @@
 #include "support/expected_texts.h"
 #include "support/fake_host.h"
 
+using namespace tolvex;
+
 namespace {
 
 const QString Prefix = QStringLiteral("Ocurrió un error: ");

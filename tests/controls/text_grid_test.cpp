@@ -8,6 +8,8 @@
 #include "controls/text_grid.h"
 #include "support/heap_in_use.h"
 
+using namespace tolvex;
+
 namespace {
 
 QString cell(int r, int c)
@@ -94,7 +96,7 @@ TEST(TextGrid, GrowsRowByRowToALargeLoad)
         EXPECT_EQ(g.TextMatrix(r, 4), QStringLiteral("x") + QString::number(r)) << r;
         EXPECT_TRUE(g.TextMatrix(r, 5).isEmpty()) << r;
     }
-    EXPECT_LE(g.entryCount(), TextGrid::Index(Rows / 2 + 1));
+    EXPECT_LE(g.texts().count(), tolvex::TextTable::Index(Rows / 2 + 1));
 }
 
 // Cells that share a text are stored once; setting, overwriting, copying
@@ -185,9 +187,9 @@ TEST(TextGrid, OwnTextsOfEveryFormSurviveEndlessRewrites)
             for (int c = 0; c < Cols; ++c) {
                 const QString &want = model[std::size_t(r * Cols + c)];
                 ASSERT_EQ(g.TextMatrix(r, c), want) << r << "," << c;
-                const TextGrid::Index entry = g.columnEntries(c)[std::size_t(r)];
-                ASSERT_EQ(g.entryText(entry), want);
-                ASSERT_EQ(g.entryView(entry).toString(), want);
+                const tolvex::TextTable::Index entry = g.columnEntries(c)[std::size_t(r)];
+                ASSERT_EQ(g.texts().text(entry), want);
+                ASSERT_EQ(g.texts().view(entry).toString(), want);
             }
     };
     const auto rewrite = [&](int steps) {
@@ -258,7 +260,7 @@ TEST(TextGrid, CellsSetFromUtf8ReadBackAsTheirQStrings)
                 const std::string bytes = textOf(r, c);
                 const QString want = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
                 ASSERT_EQ(g.TextMatrix(r, c), want) << r << "," << c;
-                ASSERT_EQ(g.entryView(g.cellEntry(r, c)).toString(), want) << r << "," << c;
+                ASSERT_EQ(g.texts().view(g.cellEntry(r, c)).toString(), want) << r << "," << c;
             }
     };
     const auto setAll = [&](const auto &textOf) {
@@ -272,7 +274,7 @@ TEST(TextGrid, CellsSetFromUtf8ReadBackAsTheirQStrings)
     // A repeated text is held once, not once per cell: column 1 takes an
     // entry a row, column 0 one per form but for the two too long to be
     // looked up (2/13 of its rows).
-    EXPECT_LT(g.entryCount(), TextGrid::Index(Rows + Rows / 4));
+    EXPECT_LT(g.texts().count(), tolvex::TextTable::Index(Rows + Rows / 4));
 
     // Every entry of the first texts freed and reused by others; then the
     // first texts again: none may be found in an entry that now holds another.
@@ -332,7 +334,7 @@ TEST(TextGrid, TextsLeftWithTheirOwnerReadBackAndKeepItAlive)
                 const std::string_view text = textOf(r, c);
                 const QString want = QString::fromUtf8(text.data(), qsizetype(text.size()));
                 ASSERT_EQ(g.TextMatrix(r, c), want) << r << "," << c;
-                ASSERT_EQ(g.entryView(g.cellEntry(r, c)).toString(), want) << r << "," << c;
+                ASSERT_EQ(g.texts().view(g.cellEntry(r, c)).toString(), want) << r << "," << c;
             }
     };
 
@@ -340,12 +342,12 @@ TEST(TextGrid, TextsLeftWithTheirOwnerReadBackAndKeepItAlive)
     const std::weak_ptr<std::string> watch = bytes;
     for (int r = 0; r < Rows; ++r)
         for (int c = 0; c < 2; ++c)
-            g.setTextMatrixUtf8(r, c, textOf(r, c), TextGrid::TextOwner(bytes));
+            g.setTextMatrixUtf8(r, c, textOf(r, c), tolvex::TextOwner(bytes));
     bytes.reset();
     EXPECT_EQ(watch.use_count(), 2) << "the grid holds the owner of the texts it did not copy, once";
     expectAll(g);
     // The descriptions were not copied.
-    const QAnyStringView description = g.entryView(g.cellEntry(Rows - 1, 0));
+    const QAnyStringView description = g.texts().view(g.cellEntry(Rows - 1, 0));
     EXPECT_EQ(description.data(), static_cast<const void *>(textOf(Rows - 1, 0).data()));
 
     // An entry freed by a description and taken by a shared QString, then the
@@ -353,8 +355,8 @@ TEST(TextGrid, TextsLeftWithTheirOwnerReadBackAndKeepItAlive)
     const QString shared = QStringLiteral("Texto");
     const QString sharedCopy = shared;   // shared, as a load's repeated texts are
     g.setTextMatrix(1, 0, shared);
-    g.setTextMatrix(1, 0, QStringLiteral("otro"));                        // frees the entry `shared` was found in
-    g.setTextMatrixUtf8(3, 0, textOf(3, 0), TextGrid::TextOwner(kept));   // takes it
+    g.setTextMatrix(1, 0, QStringLiteral("otro"));                      // frees the entry `shared` was found in
+    g.setTextMatrixUtf8(3, 0, textOf(3, 0), tolvex::TextOwner(kept));   // takes it
     g.setTextMatrix(5, 0, shared);
     EXPECT_EQ(g.TextMatrix(5, 0), sharedCopy);
     EXPECT_EQ(g.TextMatrix(3, 0), QString::fromUtf8(textOf(3, 0).data(), qsizetype(textOf(3, 0).size())));
@@ -363,7 +365,7 @@ TEST(TextGrid, TextsLeftWithTheirOwnerReadBackAndKeepItAlive)
     TextGrid copied(Rows, 2);
     for (int r = 0; r < Rows; ++r)
         for (int c = 0; c < 2; ++c)
-            copied.setTextMatrixUtf8(r, c, textOf(r, c), TextGrid::TextOwner());
+            copied.setTextMatrixUtf8(r, c, textOf(r, c), tolvex::TextOwner());
     expectAll(copied);
 
     // Cleared, the grid lets the owner go.
@@ -382,7 +384,7 @@ TEST(TextGrid, RepeatedTextsAtOneAddressAreTheirOwnText)
     const std::string_view all(*bytes);
     const std::string_view texts[] = {all.substr(0, 10), all.substr(0, 7), all.substr(0, 9), all.substr(10, 7),
                                       all.substr(17)};
-    const TextGrid::TextOwner owner(bytes);
+    const tolvex::TextOwner owner(bytes);
     constexpr int Rows = 9000;
     TextGrid g(Rows, 2);
     const auto expectAll = [&](const auto &textOf) {
@@ -397,7 +399,7 @@ TEST(TextGrid, RepeatedTextsAtOneAddressAreTheirOwnText)
         for (int c = 0; c < 2; ++c)
             g.setTextMatrixUtf8(r, c, first(r, c), owner);
     expectAll(first);
-    EXPECT_LT(g.entryCount(), TextGrid::Index(20)) << "each text is held once";
+    EXPECT_LT(g.texts().count(), tolvex::TextTable::Index(20)) << "each text is held once";
 
     // Other texts over every cell free the first ones' entries and reuse
     // them; then the first texts again, from the same addresses.

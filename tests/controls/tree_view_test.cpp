@@ -11,6 +11,8 @@
 #include "controls/tree_view.h"
 #include "support/tree_path.h"
 
+using namespace tolvex;
+
 namespace {
 
 const Twips Fifteen(15.0, 15.0);

@@ -7,8 +7,8 @@ FakeHost::FakeHost(QString folder_) : folder(std::move(folder_)) {}
 int FakeHost::msgBox(const QString &prompt, int style, const QString &title)
 {
     messages.append({prompt, style, title});
-    if (style == Host::ExclamationOk)
-        return Host::Ok;
+    if (style == tolvex::Host::ExclamationOk)
+        return tolvex::Host::Ok;
     if (!replies.isEmpty())
         return replies.takeFirst();
     if (answer)
@@ -20,7 +20,7 @@ void FakeHost::showCaption(QWidget &window, const QString &caption)
 {
     if (keepCaptions)
         captions << caption;
-    Host::showCaption(window, caption);
+    tolvex::Host::showCaption(window, caption);
 }
 
 void FakeHost::yield()

@@ -10,7 +10,7 @@
 
 // A host for tests: message boxes answered from a script and recorded, a
 // chosen program folder, a fixed 1024 x 768 screen at 15 twips per pixel.
-class FakeHost : public Host
+class FakeHost : public tolvex::Host
 {
 public:
     struct Message
@@ -26,7 +26,7 @@ public:
     // out, error boxes are answered with `defaultReply` (Abort unless set)
     // and warning boxes with OK.
     QList<int> replies;
-    int defaultReply = Host::Abort;
+    int defaultReply = tolvex::Host::Abort;
     // When set, answers the error boxes the script leaves (instead of
     // defaultReply); it sees the box, already recorded in `messages`.
     std::function<int(const Message &)> answer;
@@ -42,7 +42,7 @@ public:
     bool keepCaptions = true;
 
     int msgBox(const QString &prompt, int style, const QString &title) override;
-    using Host::showCaption;   // a caption in two parts is joined, then kept
+    using tolvex::Host::showCaption;   // a caption in two parts is joined, then kept
     void showCaption(QWidget &window, const QString &caption) override;
     void yield() override;
     QString programFolder() const override { return folder; }

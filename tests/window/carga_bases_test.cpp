@@ -7,11 +7,11 @@
 
 namespace {
 
-QStringList topLevelTexts(const TreeView &tree)
+QStringList topLevelTexts(const tolvex::TreeView &tree)
 {
     QStringList texts;
     for (int i = 0; i < tree.topLevelItemCount(); ++i)
-        texts << TreeNode(tree.topLevelItem(i)).Text();
+        texts << tolvex::TreeNode(tree.topLevelItem(i)).Text();
     return texts;
 }
 
@@ -21,18 +21,18 @@ TEST(DatabaseTree, DemoDatabasesInGroupedOrderWithPictures)
 {
     WindowFixture f(QStringLiteral("demo.mdb"));
     f.startUp();
-    const TreeView &tree = *f.window->Tw1;
+    const tolvex::TreeView &tree = *f.window->Tw1;
     EXPECT_EQ(topLevelTexts(tree),
               QStringList({QStringLiteral("COMPRAS"), QStringLiteral("CONTABILIDAD"), QStringLiteral("INVENTARIO"),
                            QStringLiteral("NOMINA"), QStringLiteral("VENTAS")}));
-    const TreeNode ventas = tree.Nodes.Item(QStringLiteral("RVENTAS"));
+    const tolvex::TreeNode ventas = tree.Nodes.Item(QStringLiteral("RVENTAS"));
     ASSERT_FALSE(ventas.isNull());
-    const ImageList &pictures = f.window->Img1;
-    EXPECT_EQ(ventas.item()->icon(0).cacheKey(), pictures.icon(ImageList::Database).cacheKey());
+    const tolvex::ImageList &pictures = f.window->Img1;
+    EXPECT_EQ(ventas.item()->icon(0).cacheKey(), pictures.icon(tolvex::ImageList::Database).cacheKey());
     EXPECT_FALSE(ventas.item()->isExpanded());
     EXPECT_EQ(ventas.item()->childCount(), 9);
-    const TreeNode first(ventas.item()->child(0));
-    EXPECT_EQ(first.item()->icon(0).cacheKey(), pictures.icon(ImageList::Table).cacheKey());
+    const tolvex::TreeNode first(ventas.item()->child(0));
+    EXPECT_EQ(first.item()->icon(0).cacheKey(), pictures.icon(tolvex::ImageList::Table).cacheKey());
     EXPECT_EQ(first.Parent().Key(), QStringLiteral("RVENTAS"));
     EXPECT_EQ(nodePath(first.item()), QStringLiteral("VENTAS\\") + first.Text());
 }
@@ -50,9 +50,9 @@ TEST(DatabaseTree, ColumnHeadersAreMadeOnceAcrossRuns)
 TEST(DatabaseTree, EdgeNamesKeepTheirSpellingAndBlanks)
 {
     WindowFixture f(QStringLiteral("edge.mdb"));
-    f.host.defaultReply = Host::Ignore;
+    f.host.defaultReply = tolvex::Host::Ignore;
     f.startUp();
-    const TreeView &tree = *f.window->Tw1;
+    const tolvex::TreeView &tree = *f.window->Tw1;
     const QStringList dbs = topLevelTexts(tree);
     // The empty database name is a node of its own, key "R".
     EXPECT_FALSE(tree.Nodes.Item(QStringLiteral("R")).isNull());

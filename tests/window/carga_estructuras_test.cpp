@@ -10,7 +10,7 @@
 TEST(StructureCache, EdgeValuesRenderAsTheListShowsThem)
 {
     WindowFixture f(QStringLiteral("edge.mdb"));
-    f.host.defaultReply = Host::Ignore;   // the tree of edge.mdb repeats keys
+    f.host.defaultReply = tolvex::Host::Ignore;   // the tree of edge.mdb repeats keys
     f.startUp();
     ASSERT_TRUE(f.window->Cargado);
     const auto expected = expectedCache(QStringLiteral("edge.mdb"));
@@ -91,7 +91,7 @@ TEST(StartUpReentry, ClickDuringTheStructureLoadShowsRowsSoFarAndLeavesTheLoadAl
     f.host.onYield = [&] {
         if (f.window->Fila == 100 && shownAt < 0) {
             shownAt = f.window->Fila;
-            TreeNode ventas = f.window->Tw1->Nodes.Item(QStringLiteral("RVENTAS"));
+            tolvex::TreeNode ventas = f.window->Tw1->Nodes.Item(QStringLiteral("RVENTAS"));
             ASSERT_FALSE(ventas.isNull());
             f.window->Tw1_NodeClick(ventas);
             listed = f.window->Lw1->ListItems.Count();

@@ -35,11 +35,12 @@ struct Policy
 };
 
 const Policy Policies[] = {
-    {"Anular", [](int) { return Host::Abort; }, 1, true},
-    {"Omitir always", [](int) { return Host::Ignore; }, 1, false},
+    {"Anular", [](int) { return tolvex::Host::Abort; }, 1, true},
+    {"Omitir always", [](int) { return tolvex::Host::Ignore; }, 1, false},
     // A retry of these failures fails again, so the boxes alternate.
-    {"Reintentar then Omitir", [](int n) { return n % 2 == 0 ? Host::Retry : Host::Ignore; }, 2, false},
-    {"Reintentar three times then Anular", [](int n) { return n < 3 ? Host::Retry : Host::Abort; }, 4, true},
+    {"Reintentar then Omitir", [](int n) { return n % 2 == 0 ? tolvex::Host::Retry : tolvex::Host::Ignore; }, 2, false},
+    {"Reintentar three times then Anular", [](int n) { return n < 3 ? tolvex::Host::Retry : tolvex::Host::Abort; }, 4,
+     true},
 };
 
 struct Catalogue
@@ -111,7 +112,7 @@ void writeCatalogue(const WindowFixture &f, const QByteArray &bytes)
 }
 
 // Every node of the tree, databases first then their tables.
-std::vector<QTreeWidgetItem *> allNodes(const TreeView &tree)
+std::vector<QTreeWidgetItem *> allNodes(const tolvex::TreeView &tree)
 {
     std::vector<QTreeWidgetItem *> nodes;
     for (int i = 0; i < tree.topLevelItemCount(); ++i) {
@@ -159,7 +160,7 @@ TEST_P(EveryAnswer, EndsAndLeavesAWorkingWindow)
         // Past the limit the test stops the routine, so that it ends and fails.
         if (++boxes > limit) {
             overrun = true;
-            return int(Host::Abort);
+            return int(tolvex::Host::Abort);
         }
         return run.policy.answer(boxes - 1);
     };
@@ -189,7 +190,7 @@ TEST_P(EveryAnswer, EndsAndLeavesAWorkingWindow)
     f.host.messages.clear();
     const QStringList fields = cachedFields(w);
     for (QTreeWidgetItem *node : allNodes(*w.Tw1)) {
-        w.Tw1_NodeClick(TreeNode(node));
+        w.Tw1_NodeClick(tolvex::TreeNode(node));
         EXPECT_TRUE(w.Lw1->Visible());
         for (int i = 0; i < listModel(*w.Lw1).itemCount(); ++i)
             EXPECT_TRUE(fields.contains(listModel(*w.Lw1).item(i).text));
@@ -230,7 +231,7 @@ TEST(EveryAnswerRetry, RetryAfterTheFileIsMendedLoadsEverything)
     writeCatalogue(f, QByteArray());
     f.host.answer = [&](const FakeHost::Message &) {
         writeCatalogue(f, demo());
-        return int(Host::Retry);
+        return int(tolvex::Host::Retry);
     };
     f.startUp();
     ASSERT_EQ(f.host.messages.size(), 1);
@@ -248,18 +249,18 @@ TEST(EveryAnswerRetry, NothingOfAnAbandonedLoadSurvivesTheNextOne)
 {
     WindowFixture f;
     writeCatalogue(f, data("shapes/no-tab-ord.patch"));
-    f.host.defaultReply = Host::Abort;
+    f.host.defaultReply = tolvex::Host::Abort;
     f.startUp();   // the tree loads, the structure load is abandoned
     ASSERT_FALSE(f.window->Cargado);
     ASSERT_EQ(f.window->Tw1->topLevelItemCount(), 5);
 
     writeCatalogue(f, QByteArray());
-    f.host.defaultReply = Host::Ignore;
+    f.host.defaultReply = tolvex::Host::Ignore;
     f.activateAgain();
     ForBds &w = *f.window;
     for (QTreeWidgetItem *node : allNodes(*w.Tw1)) {
         EXPECT_TRUE(node->text(0).isEmpty()) << node->text(0).toStdString();
-        w.Tw1_NodeClick(TreeNode(node));
+        w.Tw1_NodeClick(tolvex::TreeNode(node));
         for (int i = 0; i < listModel(*w.Lw1).itemCount(); ++i)
             EXPECT_TRUE(listModel(*w.Lw1).item(i).text.isEmpty());
     }

@@ -16,12 +16,12 @@ using namespace tolvex;
 namespace {
 
 // What the list shows: per item its text, tooltip, nine sub-items and picture.
-std::vector<QStringList> listed(ListView &list)
+std::vector<QStringList> listed(tolvex::ListView &list)
 {
     std::vector<QStringList> rows;
-    const ListModel &model = listModel(list);
+    const tolvex::ListModel &model = listModel(list);
     for (int i = 0; i < model.itemCount(); ++i) {
-        const ListItemData &item = model.item(i);
+        const tolvex::ListItemData &item = model.item(i);
         QStringList row{item.text, item.toolTip};
         for (const QString &sub : item.subItems)
             row << sub;
@@ -55,7 +55,7 @@ struct Loaded
 {
     explicit Loaded(const QString &fixture) : f(fixture)
     {
-        f.host.defaultReply = Host::Ignore;   // edge.mdb repeats tree keys
+        f.host.defaultReply = tolvex::Host::Ignore;   // edge.mdb repeats tree keys
         f.startUp();
         f.host.messages.clear();
         cache = expectedCache(fixture);
@@ -63,7 +63,7 @@ struct Loaded
     WindowFixture f;
     std::vector<QStringList> cache;
     ForBds &w() { return *f.window; }
-    TreeNode node(const QString &key) { return w().Tw1->Nodes.Item(key); }
+    tolvex::TreeNode node(const QString &key) { return w().Tw1->Nodes.Item(key); }
 };
 
 QString tableKey(const QString &db, const QString &table)
@@ -82,11 +82,11 @@ TEST(FieldList, EveryNodeListsItsOwnRows)
         Loaded l(fixture);
         int nodes = 0;
         for (int i = 0; i < l.w().Tw1->topLevelItemCount(); ++i) {
-            const TreeNode db(l.w().Tw1->topLevelItem(i));
-            std::vector<TreeNode> all{db};
+            const tolvex::TreeNode db(l.w().Tw1->topLevelItem(i));
+            std::vector<tolvex::TreeNode> all{db};
             for (int j = 0; j < db.item()->childCount(); ++j)
                 all.emplace_back(db.item()->child(j));
-            for (const TreeNode &n : all) {
+            for (const tolvex::TreeNode &n : all) {
                 SCOPED_TRACE(nodePath(n.item()).toStdString());
                 l.w().Tw1_NodeClick(n);
                 const QString table = n.Text();
@@ -108,7 +108,7 @@ TEST(FieldList, NamesThatBreakAPathSplitAreMatchedWhole)
     // The database "A\B" and its table "A\B" (not a database "A"); RUTAS's table "DIR\SUB".
     for (const QString &key : {tableKey(QStringLiteral("A\\B"), QStringLiteral("A\\B")),
                                tableKey(QStringLiteral("RUTAS"), QStringLiteral("DIR\\SUB"))}) {
-        const TreeNode n = l.node(key);
+        const tolvex::TreeNode n = l.node(key);
         ASSERT_FALSE(n.isNull()) << key.toStdString();
         l.w().Tw1_NodeClick(n);
         EXPECT_GT(l.w().Lw1->ListItems.Count(), 0) << key.toStdString();
@@ -120,7 +120,7 @@ TEST(FieldList, NamesThatBreakAPathSplitAreMatchedWhole)
 TEST(FieldList, EmptyDatabaseNameListsOnlyItsOwnTables)
 {
     Loaded l(QStringLiteral("edge.mdb"));
-    const TreeNode empty = l.node(QStringLiteral("R"));
+    const tolvex::TreeNode empty = l.node(QStringLiteral("R"));
     ASSERT_FALSE(empty.isNull());
     l.w().Tw1_NodeClick(empty);
     const int count = l.w().Lw1->ListItems.Count();
@@ -184,9 +184,9 @@ TEST(FieldList, MoreThan32767CacheRowsAreAllListed)
 TEST(FieldList, TreeEventsRefillTheList)
 {
     Loaded l(QStringLiteral("demo.mdb"));
-    TreeView &tree = *l.w().Tw1;
-    const TreeNode ventas = l.node(QStringLiteral("RVENTAS"));
-    const TreeNode compras = l.node(QStringLiteral("RCOMPRAS"));
+    tolvex::TreeView &tree = *l.w().Tw1;
+    const tolvex::TreeNode ventas = l.node(QStringLiteral("RVENTAS"));
+    const tolvex::TreeNode compras = l.node(QStringLiteral("RCOMPRAS"));
 
     const QRect rect = tree.visualItemRect(ventas.item());
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, rect.center());
@@ -199,7 +199,7 @@ TEST(FieldList, TreeEventsRefillTheList)
     const int comprasCount = l.w().Lw1->ListItems.Count();
     EXPECT_NE(comprasCount, ventasCount);
 
-    const TreeNode table(compras.item()->child(0));
+    const tolvex::TreeNode table(compras.item()->child(0));
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(table.item()).center());
     EXPECT_EQ(l.w().NomTab, table.Text());
     EXPECT_LT(l.w().Lw1->ListItems.Count(), comprasCount);

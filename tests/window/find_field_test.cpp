@@ -37,7 +37,7 @@ struct Started
 {
     explicit Started(const QString &fixture) : f(fixture)
     {
-        f.host.defaultReply = Host::Ignore;
+        f.host.defaultReply = tolvex::Host::Ignore;
         f.startUp();
         f.host.messages.clear();
     }
@@ -68,12 +68,12 @@ std::vector<int> matchedRows(const FindFieldDialog &d)
 }
 
 // The texts of the list's items, each with its nine sub-items.
-std::vector<QStringList> listed(ListView &list)
+std::vector<QStringList> listed(tolvex::ListView &list)
 {
     std::vector<QStringList> rows;
-    const ListModel &model = listModel(list);
+    const tolvex::ListModel &model = listModel(list);
     for (int i = 0; i < model.itemCount(); ++i) {
-        const ListItemData &item = model.item(i);
+        const tolvex::ListItemData &item = model.item(i);
         QStringList row{item.text};
         for (const QString &sub : item.subItems)
             row << sub;
@@ -84,14 +84,14 @@ std::vector<QStringList> listed(ListView &list)
 
 // The item of the list that is current and selected, as its texts; empty
 // when there is none or more than one is selected.
-QStringList selectedItem(ListView &list)
+QStringList selectedItem(tolvex::ListView &list)
 {
     QAbstractItemView *view = list.currentView();
     const QModelIndexList selected = view->selectionModel()->selectedRows();
     const QModelIndex current = view->currentIndex();
     if (selected.size() != 1 || !current.isValid() || selected.front().row() != current.row())
         return {};
-    const auto &model = static_cast<const ListModel &>(*view->model());
+    const auto &model = static_cast<const tolvex::ListModel &>(*view->model());
     return listed(list)[std::size_t(model.itemAt(current.row()))];
 }
 
@@ -241,9 +241,9 @@ TEST(FindField, ChoosingAnyRowSelectsItsTableAndField)
                 // The chosen node (the current one too, once the tree has the focus).
                 QTreeWidgetItem *current = w.Tw1->selectedItems().value(0);
                 ASSERT_NE(current, nullptr);
-                const TreeNode node(current);
+                const tolvex::TreeNode node(current);
                 const bool tableNode = !node.Parent().isNull();
-                const TreeNode database = tableNode ? node.Parent() : node;
+                const tolvex::TreeNode database = tableNode ? node.Parent() : node;
                 EXPECT_TRUE(sameName(database.Text(), w.MhDat.TextMatrix(row, 0)));
                 if (tableNode) {
                     EXPECT_TRUE(database.item()->isExpanded());

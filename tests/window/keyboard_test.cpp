@@ -40,7 +40,7 @@ protected:
     QStringList listed()
     {
         QStringList names;
-        const ListModel &model = listModel(*w().Lw1);
+        const tolvex::ListModel &model = listModel(*w().Lw1);
         for (int i = 0; i < model.itemCount(); ++i)
             names << model.item(i).text;
         return names;
@@ -106,7 +106,7 @@ TEST_F(Keyboard, MovingInTheTreeRefillsTheList)
     for (const auto &m : moves) {
         SCOPED_TRACE(m.what);
         m.keys();
-        const TreeNode current(w().Tw1->currentItem());
+        const tolvex::TreeNode current(w().Tw1->currentItem());
         ASSERT_FALSE(current.isNull());
         EXPECT_EQ(focus(), w().Tw1);
         EXPECT_TRUE(w().Lw1->Visible());
@@ -143,7 +143,7 @@ TEST_F(Keyboard, MenuKeyAndShiftF10OpenTheViewMenuAtTheCurrentItem)
         {Qt::Key_Menu, {}, 3}, {Qt::Key_F10, Qt::ShiftModifier, 1},
         {Qt::Key_Menu, {}, 1},
     };
-    QSignalSpy asked(w().Lw1, &ListView::MenuKey);
+    QSignalSpy asked(w().Lw1, &tolvex::ListView::MenuKey);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mode);
         QAbstractItemView *view = w().Lw1->currentView();

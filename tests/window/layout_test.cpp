@@ -74,7 +74,7 @@ TEST(Layout, MinimizeChangesNothingAndRestoreLaysOutAgain)
     w.Tw1->setHeight(105);   // a layout now would undo this
     w.showMinimized();
     QCoreApplication::processEvents();
-    if (w.WindowState() != FormWindow::vbMinimized)
+    if (w.WindowState() != tolvex::FormWindow::vbMinimized)
         GTEST_SKIP() << "this platform does not minimize windows (state " << w.WindowState() << ")";
     EXPECT_EQ(w.Tw1->Height(), 105);
 
@@ -91,7 +91,7 @@ TEST(Layout, MaximizeDoesNotMove)
     ForBds &w = *f.window;
     w.showMaximized();
     QCoreApplication::processEvents();
-    ASSERT_EQ(w.WindowState(), FormWindow::vbMaximized);
+    ASSERT_EQ(w.WindowState(), tolvex::FormWindow::vbMaximized);
     const QPoint maximizedAt = w.frameGeometry().topLeft();
     expectControlsLaidOut(w);
     w.Form_Resize();

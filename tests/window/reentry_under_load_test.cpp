@@ -17,9 +17,9 @@ using namespace tolvex;
 namespace {
 
 // Every node of the tree, top-level ones first.
-std::vector<TreeNode> allNodes(const ForBds &w)
+std::vector<tolvex::TreeNode> allNodes(const ForBds &w)
 {
-    std::vector<TreeNode> nodes;
+    std::vector<tolvex::TreeNode> nodes;
     for (int i = 0; i < w.Tw1->topLevelItemCount(); ++i) {
         QTreeWidgetItem *database = w.Tw1->topLevelItem(i);
         nodes.emplace_back(database);
@@ -57,9 +57,9 @@ TEST(ReentryUnderLoad, ClicksAndActivationsAtEveryYieldLeaveTreeAndCacheIntact)
             expectCacheSoFar(f, expected);
         // A click on each node in turn (database and table nodes alike),
         // twice on the same one now and then, and an activation.
-        const std::vector<TreeNode> nodes = allNodes(w);
+        const std::vector<tolvex::TreeNode> nodes = allNodes(w);
         if (!nodes.empty()) {
-            const TreeNode node = nodes[std::size_t(yields) % nodes.size()];
+            const tolvex::TreeNode node = nodes[std::size_t(yields) % nodes.size()];
             w.Tw1_NodeClick(node);
             if (yields % 7 == 0)
                 w.Tw1_NodeClick(node);
@@ -82,7 +82,7 @@ TEST(ReentryUnderLoad, ClicksAndActivationsAtEveryYieldLeaveTreeAndCacheIntact)
     // After the load a click lists the whole table: the fields of
     // VENTAS/CLIENTES in the expected cache.
     f.host.onYield = nullptr;
-    const TreeNode ventas = w.Tw1->Nodes.Item(QStringLiteral("RVENTAS"));
+    const tolvex::TreeNode ventas = w.Tw1->Nodes.Item(QStringLiteral("RVENTAS"));
     ASSERT_FALSE(ventas.isNull());
     w.Tw1_NodeClick(ventas);
     const auto inVentas = std::count_if(expected.begin(), expected.end(),
@@ -117,7 +117,7 @@ TEST(ReentryUnderLoad, CloseAtAnyPointOfEitherLoadThenDestroyTheWindow)
                 return;
             if (++inLoad == p.atYield) {
                 // A click and a close in the same turn of events.
-                const std::vector<TreeNode> nodes = allNodes(w);
+                const std::vector<tolvex::TreeNode> nodes = allNodes(w);
                 if (!nodes.empty())
                     w.Tw1_NodeClick(nodes.back());
                 w.close();
@@ -156,7 +156,7 @@ TEST(ReentryUnderLoad, RunAgainOnTheSameWindowWhileClickingNeverDoublesTheTree)
         int yields = 0;
         f.host.onYield = [&] {
             ++yields;
-            const std::vector<TreeNode> nodes = allNodes(*f.window);
+            const std::vector<tolvex::TreeNode> nodes = allNodes(*f.window);
             if (!nodes.empty())
                 f.window->Tw1_NodeClick(nodes[std::size_t(yields) % nodes.size()]);
             f.window->Form_Activate();   // ignored while starting

@@ -253,7 +253,7 @@ TEST(StartUp, AbortedStructureLoadRunsAgainOnNextActivation)
 {
     // missingcol.mdb lacks TAB_FOR: the structure load fails on its first row.
     WindowFixture f(QStringLiteral("missingcol.mdb"));
-    f.host.replies = {Host::Abort};
+    f.host.replies = {tolvex::Host::Abort};
     f.startUp();
     ASSERT_EQ(f.host.messages.size(), 1);
     EXPECT_TRUE(f.host.messages[0].prompt.startsWith(QStringLiteral("Ocurrió un error: ")));
@@ -263,7 +263,7 @@ TEST(StartUp, AbortedStructureLoadRunsAgainOnNextActivation)
     expectWorkingWindow(*f.window);
 
     // Next time the user ignores every failure: the load completes without the format.
-    f.host.defaultReply = Host::Ignore;
+    f.host.defaultReply = tolvex::Host::Ignore;
     f.captions.clear();
     f.activateAgain();
     EXPECT_TRUE(f.window->Cargado);
@@ -279,12 +279,12 @@ TEST(StartUp, AbortedStructureLoadRunsAgainOnNextActivation)
 TEST(StartUp, RetryRunsTheFailingStatementAgain)
 {
     WindowFixture f(QStringLiteral("missingcol.mdb"));
-    f.host.replies = {Host::Retry, Host::Retry, Host::Abort};
+    f.host.replies = {tolvex::Host::Retry, tolvex::Host::Retry, tolvex::Host::Abort};
     f.startUp();
     ASSERT_EQ(f.host.messages.size(), 3);
     for (const auto &m : f.host.messages)
         EXPECT_EQ(m.prompt, f.host.messages[0].prompt);
-    EXPECT_EQ(f.window->Resp, Host::Abort);
+    EXPECT_EQ(f.window->Resp, tolvex::Host::Abort);
     // The row was counted and the cells before the format written once.
     EXPECT_EQ(f.window->Fila, 1);
     EXPECT_FALSE(f.window->MhDat.TextMatrix(1, 2).isEmpty());
@@ -297,7 +297,7 @@ TEST(StartUp, SameTableNameUnderTwoDatabasesShowsBoth)
     EXPECT_TRUE(f.host.messages.isEmpty());
     QStringList paths;
     for (int i = 0; i < f.window->Tw1->topLevelItemCount(); ++i) {
-        const TreeNode db(f.window->Tw1->topLevelItem(i));
+        const tolvex::TreeNode db(f.window->Tw1->topLevelItem(i));
         for (int j = 0; j < db.item()->childCount(); ++j)
             paths << nodePath(db.item()->child(j));
     }

@@ -1,39 +1,25 @@
-// Cells set from UTF-8 bytes: what a load writes by the hundred thousand.
-
-#include "controls/text_grid.h"
+// Texts set from UTF-8 bytes: what a load takes by the hundred thousand.
 
 #include <algorithm>
 #include <cstring>
 
 #include "common/hash.h"
-#include "controls/text_grid_utf8_memo.h"
+#include "controls/text_table.h"
+#include "controls/text_table_utf8_memo.h"
 
-TextGrid::~TextGrid() = default;
+namespace tolvex {
 
-void TextGrid::setTextMatrixUtf8(int row, int col, std::string_view text)
+TextTable::~TextTable() = default;
+
+TextTable::Index TextTable::takeUtf8(std::size_t source, std::string_view text, const TextOwner &owner)
 {
-    setTextMatrixUtf8(row, col, text, TextOwner());
-}
-
-void TextGrid::setTextMatrixUtf8(int row, int col, std::string_view text, const TextOwner &owner)
-{
-    if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
-        throwOutOfRange();
-    Index &cell = m_columns[std::size_t(col)][std::size_t(row)];
-    const Index index = takeUtf8(std::size_t(col), text, owner);
-    release(cell);
-    cell = index;
-}
-
-TextGrid::Index TextGrid::takeUtf8(std::size_t col, std::string_view text, const TextOwner &owner)
-{
-    if (text.empty())   // one entry for every empty text, as setTextMatrix has it
+    if (text.empty())   // one entry for every empty text, as take has it
         return take(QString::fromUtf8(text.data(), 0));
     if (text.size() > Utf8Memo::MaxBytes)
         return addUtf8(text, owner);
-    if (col >= m_utf8.size())
-        m_utf8.resize(std::size_t(m_cols));
-    std::unique_ptr<Utf8Memo> &memo = m_utf8[col];
+    if (source >= m_utf8.size())
+        m_utf8.resize(source + 1);
+    std::unique_ptr<Utf8Memo> &memo = m_utf8[source];
     if (!memo) {
         memo = std::make_unique<Utf8Memo>();
         memo->generation = m_generation;
@@ -44,13 +30,13 @@ TextGrid::Index TextGrid::takeUtf8(std::size_t col, std::string_view text, const
         memo->forget(m_generation);
 
     memo->trial.lookedUp();
-    // Bytes an owner keeps do not change while the grid holds it: a text at
-    // the address of one found lately is that text. (A table store keeps a
-    // text its column repeats once, so the repeats share their address.)
+    // Bytes an owner keeps do not change while the table holds it: a text at
+    // the address of one found lately is that text (borrowed bytes, in
+    // controls/shared_text.h).
     Utf8Memo::Seen *seen = nullptr;
     if (owner) {
-        seen = &memo->seen[tolvex::fibonacciSlot(std::uint64_t(reinterpret_cast<std::uintptr_t>(text.data())),
-                                                 Utf8Memo::SeenBits)];
+        seen = &memo->seen[fibonacciSlot(std::uint64_t(reinterpret_cast<std::uintptr_t>(text.data())),
+                                         Utf8Memo::SeenBits)];
         if (seen->data == text.data() && seen->size == text.size()) {
             memo->trial.found();
             ++m_uses[seen->index];
@@ -58,7 +44,7 @@ TextGrid::Index TextGrid::takeUtf8(std::size_t col, std::string_view text, const
         }
     }
     const std::size_t mask = memo->table.size() - 1;
-    std::size_t i = tolvex::hashTextEnds(text) & mask;
+    std::size_t i = hashTextEnds(text) & mask;
     for (; memo->table[i].index != 0; i = (i + 1) & mask) {
         const Utf8Memo::Slot &slot = memo->table[i];
         if (slot.size == text.size() && std::memcmp(memo->bytes.data() + slot.at, text.data(), text.size()) == 0) {
@@ -89,7 +75,7 @@ TextGrid::Index TextGrid::takeUtf8(std::size_t col, std::string_view text, const
     return index;
 }
 
-TextGrid::Index TextGrid::borrow(std::string_view text, const TextOwner &owner)
+TextTable::Index TextTable::borrow(std::string_view text, const TextOwner &owner)
 {
     // A load borrows from one owner: each is held once.
     if (std::find(m_owners.begin(), m_owners.end(), owner) == m_owners.end())
@@ -100,13 +86,13 @@ TextGrid::Index TextGrid::borrow(std::string_view text, const TextOwner &owner)
     return index;
 }
 
-TextGrid::Index TextGrid::addUtf8(std::string_view text, const TextOwner &owner)
+TextTable::Index TextTable::addUtf8(std::string_view text, const TextOwner &owner)
 {
     if (borrows(text, owner))
         return borrow(text, owner);
     // Latin-1 goes in one byte a character, decoded straight into place;
     // anything else (wider characters, bytes that are not UTF-8, the empty
-    // text) goes as setTextMatrix would take it.
+    // text) goes in as the same text as a QString of its own would.
     if (text.empty() || text.size() > std::size_t(MostNarrow))
         return addOwn(QString::fromUtf8(text.data(), qsizetype(text.size())));
     const std::size_t at = narrowRoom(text.size());
@@ -143,3 +129,5 @@ TextGrid::Index TextGrid::addUtf8(std::string_view text, const TextOwner &owner)
     m_narrowLive += size;
     return index;
 }
+
+}   // namespace tolvex

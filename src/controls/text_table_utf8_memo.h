@@ -1,6 +1,6 @@
 #pragma once
 
-// Inside TextGrid only: its table of texts set from UTF-8.
+// Inside TextTable only: its memory of the texts taken from UTF-8.
 
 #include <array>
 #include <string>
@@ -9,14 +9,16 @@
 
 #include "common/hash.h"
 #include "common/repeat_trial.h"
-#include "controls/text_grid.h"
+#include "controls/text_table.h"
 
-// The texts of one column set lately from UTF-8, by their bytes: an
-// open-addressing table of entries, each with a copy of the bytes it was
-// found by. The entries are the grid's; the table is good while no entry
-// has lost its text (entryGeneration). A column whose texts seldom repeat
-// (descriptions) soon stops being looked up at all.
-struct TextGrid::Utf8Memo
+namespace tolvex {
+
+// The texts of one source (a column) taken lately from UTF-8, by their
+// bytes: an open-addressing table of entries, each with a copy of the bytes
+// it was found by. The memo is good while no entry has lost its text (the
+// table's generation). A source whose texts seldom repeat (descriptions)
+// soon stops being looked up at all.
+struct TextTable::Utf8Memo
 {
     static constexpr std::size_t MaxBytes = 64;
     static constexpr std::size_t MostTexts = std::size_t(1) << 16;
@@ -62,7 +64,7 @@ struct TextGrid::Utf8Memo
         for (const Slot &slot : table) {
             if (slot.index == 0)
                 continue;
-            std::size_t i = tolvex::hashTextEnds(key(slot)) & mask;
+            std::size_t i = hashTextEnds(key(slot)) & mask;
             while (more[i].index != 0)
                 i = (i + 1) & mask;
             more[i] = slot;
@@ -70,3 +72,5 @@ struct TextGrid::Utf8Memo
         table.swap(more);
     }
 };
+
+}   // namespace tolvex
