@@ -171,8 +171,9 @@ def start(desktop, folder, stderr=None):
 
 
 def reach_caption(desktop, program, dialogs):
-    """Answers the dialogs whose titles `dialogs` accepts (with Enter: Anular
-    for the step error dialog, Aceptar for a warning) until the window shows
+    """Answers the dialogs whose titles `dialogs` accepts (with Enter, Anular,
+    the step error dialog, which Escape does not answer; with Escape,
+    Aceptar, a warning) until the window shows
     its working caption; returns the titles answered."""
     answered = []
     seen = set()   # a dialog stays listed for a moment after its answer
@@ -186,7 +187,7 @@ def reach_caption(desktop, program, dialogs):
             if dialogs(title) and window not in seen:
                 seen.add(window)
                 answered.append(title)
-                desktop.answer(window, "Return")
+                desktop.answer(window, "Return" if title.startswith("Error No. ") else "Escape")
                 time.sleep(0.5)
         time.sleep(0.2)
     raise AssertionError("no caption %r; shown: %s" % (CAPTION, desktop.windows()))
@@ -219,11 +220,12 @@ def check_dll_origins(log, folder):
     Windows itself, and the package's own Qt, platform and style plugin are
     among them."""
     package = windows_path(os.path.join(folder, "tolvex-bds")).lower() + "\\"
+    programs = {windows_path(os.path.join(folder, name)).lower() for name in ("tolvex-bds.exe", "tolvex-jet-reader.exe")}
     dlls = loaded_dlls(log)
     if not dlls:
         raise AssertionError("Wine's log names no loaded DLL")
-    strays = [(path, kind) for path, kind in dlls
-              if not path.lower().startswith(package) and not path.lower().startswith("c:\\windows\\")]
+    strays = [(path, kind) for path, kind in dlls if not path.lower().startswith(package)
+              and not path.lower().startswith("c:\\windows\\") and path.lower() not in programs]
     if strays:
         raise AssertionError("DLLs from outside the package's folder tolvex-bds and Windows: %s" % strays)
     from_package = {path[len(package):].lower() for path, _ in dlls if path.lower().startswith(package)}
