@@ -201,22 +201,22 @@ static const wchar_t *list_path(void) {
   return path;
 }
 
-/* Appends to TEXT the record's line of SPEC, "<content>|<path>": the hash of
+/* Appends to TEXT the record's line of ENTRY, "<content>|<path>": the hash of
  * the content, then the path. */
-static void append_record_line(char *text, const char *spec) {
-  const char *bar = strchr(spec, '|');
+static void append_record_line(char *text, const char *entry) {
+  const char *bar = strchr(entry, '|');
   char content[256];
-  memcpy(content, spec, (size_t)(bar - spec));
-  content[bar - spec] = 0;
+  memcpy(content, entry, (size_t)(bar - entry));
+  content[bar - entry] = 0;
   sprintf(text + strlen(text), "%s %s\r\n", sha256_of(content), bar + 1);
 }
 
-/* A record of HEADER and the lines of SPECS (see append_record_line). */
-static void write_record(const wchar_t *folder, const char *header, const char *const *specs) {
+/* A record of HEADER and the lines of ENTRIES (see append_record_line). */
+static void write_record(const wchar_t *folder, const char *header, const char *const *entries) {
   static char text[8192];
   strcpy(text, header);
-  for (; *specs; ++specs)
-    append_record_line(text, *specs);
+  for (; *entries; ++entries)
+    append_record_line(text, *entries);
   write_file(folder, L"tolvex-bds\\instalado.txt", text);
 }
 
